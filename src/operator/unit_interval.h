@@ -1,0 +1,16 @@
+// The clamp applied to the phase sample, to every offset and to every result.
+#pragma once
+
+namespace stagra {
+
+// At or below 0 (-0 included) gives +0, above 1 gives 1; NaN fails both tests and passes through.
+inline double clampToUnit(double x)
+{
+    if (x <= 0.0)
+        return 0.0;
+    if (x > 1.0)
+        return 1.0;
+    return x;
+}
+
+} // namespace stagra

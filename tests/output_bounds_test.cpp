@@ -1,0 +1,115 @@
+// The cook stores only inside the block it is handed, whatever that block's shape, and writes
+// nothing at all where the grid is empty or the layout unknown.
+#include <gtest/gtest.h>
+
+#include "plugin_fixture.h"
+
+using namespace testing_support;
+
+namespace {
+
+constexpr uint32_t Sentinel = 0x7fa5a5a5u; // a signalling NaN no cook can produce
+constexpr int32_t Guard = 8;               // floats around every channel
+
+// An output block whose channels sit in one arena, each with guard floats before and after.
+class GuardedBlock
+{
+public:
+    GuardedBlock(int32_t channels, int32_t samples)
+        : samples(samples),
+          arena(static_cast<size_t>(Guard + channels * (samples + Guard)),
+                std::bit_cast<float>(Sentinel))
+    {
+        for (int32_t channel = 0; channel < channels; ++channel)
+            pointers.push_back(arena.data() + Guard + channel * (samples + Guard));
+        block = OutputBlock{channels, samples, pointers.data()};
+    }
+
+    // Whether the arena holds a stored value exactly at channels below `channels` and samples
+    // below `samples`, and the sentinel everywhere else.
+    ::testing::AssertionResult writtenExactly(int32_t channels, int32_t samples) const
+    {
+        for (size_t at = 0; at < arena.size(); ++at) {
+            const int64_t offset = static_cast<int64_t>(at) - Guard;
+            const int64_t channel = offset >= 0 ? offset / (this->samples + Guard) : -1;
+            const int64_t sample = offset >= 0 ? offset % (this->samples + Guard) : -1;
+            const bool inside = channel >= 0 && channel < channels && sample < samples;
+            if ((bits(arena[at]) != Sentinel) != inside)
+                return ::testing::AssertionFailure()
+                       << (inside ? "missed" : "stray store at") << " channel " << channel
+                       << " sample " << sample;
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    OutputBlock block{};
+
+private:
+    int32_t samples;
+    std::vector<float> arena;
+    std::vector<float*> pointers;
+};
+
+struct BoundsCase
+{
+    std::string name;
+    double format;
+    double samples;                            // "Nsamples"
+    std::vector<std::vector<float>> offsets;   // input 1; none when empty and not wired
+    bool offsetsWired;
+    int32_t blockChannels, blockSamples;
+    int32_t writtenChannels, writtenSamples;
+};
+
+void PrintTo(const BoundsCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<std::vector<float>> Grid3x4{
+    {0, 0.25f, 0.5f, 1}, {1, 1, 1, 1}, {0.5f, 0.5f, 0.5f, 0.5f}};
+
+const std::vector<BoundsCase> Cases{
+    {"OneChannelExactBlock", 0, 10, {}, false, 1, 10, 1, 10},
+    {"OneChannelFewerSamples", 0, 10, {}, false, 1, 4, 1, 4},
+    {"OneChannelNoChannels", 0, 10, {}, false, 0, 10, 0, 0},
+    {"OneChannelLargerBlock", 0, 10, {}, false, 3, 12, 1, 10},
+    {"MultiChannelsFewerChannels", 1, 10, {}, false, 3, 1, 3, 1},
+    {"MultiChannelsNoSamples", 1, 10, {}, false, 10, 0, 0, 0},
+    {"OffsetsOneChannelSmallerBlock", 0, 10, Grid3x4, true, 2, 2, 2, 2},
+    {"OffsetsMultiChannelsSmallerBlock", 1, 10, Grid3x4, true, 2, 2, 2, 2},
+    {"OffsetsMultiChannelsExactBlock", 1, 10, Grid3x4, true, 4, 3, 4, 3},
+    {"FormatTwoWritesNothing", 2, 10, {}, false, 10, 10, 0, 0},
+    {"FormatMinusOneWritesNothing", -1, 10, Grid3x4, true, 10, 10, 0, 0},
+    {"NoSamplesWritesNothing", 0, 0, {}, false, 10, 10, 0, 0},
+    {"NegativeSamplesWriteNothing", 1, -3, {}, false, 10, 10, 0, 0},
+    {"OffsetsWithoutChannelsWriteNothing", 0, 10, {}, true, 10, 10, 0, 0},
+    {"OffsetsWithoutSamplesWriteNothing", 1, 10, {{}, {}}, true, 10, 10, 0, 0},
+};
+
+class OutputBounds : public ::testing::TestWithParam<BoundsCase>
+{
+};
+
+TEST_P(OutputBounds, StoresExactlyTheOverlapOfGridAndBlock)
+{
+    const BoundsCase& c = GetParam();
+    std::vector<const float*> offsetChannels;
+    for (const std::vector<float>& channel : c.offsets)
+        offsetChannels.push_back(channel.data());
+    RecordingInputs inputs;
+    inputs.values["Outputformat"] = c.format;
+    inputs.values["Nsamples"] = c.samples;
+    if (c.offsetsWired)
+        inputs.blocks[1] =
+            InputBlock{static_cast<int32_t>(c.offsets.size()),
+                       c.offsets.empty() ? 0 : static_cast<int32_t>(c.offsets[0].size()), 0.0,
+                       offsetChannels.data()};
+
+    GuardedBlock output(c.blockChannels, c.blockSamples);
+    Instance instance;
+    instance->Cook(&output.block, &inputs);
+    EXPECT_TRUE(output.writtenExactly(c.writtenChannels, c.writtenSamples));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutputBounds, ::testing::ValuesIn(Cases),
+                         [](const auto& info) { return info.param.name; });
+
+} // namespace

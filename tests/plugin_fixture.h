@@ -1,0 +1,87 @@
+// What the plug-in suites share: the library as a host loads it, bit views of floats and hosts
+// objects that a test controls entirely.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "refhost/node.h"
+#include "refhost/plugin_library.h"
+
+namespace testing_support {
+
+// The built plug-in, loaded once for the whole run.
+inline const refhost::PluginLibrary& plugin()
+{
+    static const refhost::PluginLibrary library(refhost::defaultPluginPath());
+    return library;
+}
+
+inline uint32_t bits(float value) { return std::bit_cast<uint32_t>(value); }
+inline uint64_t bits(double value) { return std::bit_cast<uint64_t>(value); }
+
+// The bits of every value, for comparing whole outputs at once.
+inline std::vector<uint32_t> bits(const std::vector<float>& values)
+{
+    std::vector<uint32_t> result;
+    for (float value : values)
+        result.push_back(bits(value));
+    return result;
+}
+
+// Input data of one channel per inner vector.
+inline refhost::InputData channels(std::vector<std::vector<float>> data)
+{
+    return refhost::InputData{std::move(data), 0.0};
+}
+
+// Samples of output channel `channel`.
+inline std::vector<float> channelValues(const refhost::Output& output, int32_t channel)
+{
+    std::vector<float> values;
+    for (int32_t sample = 0; sample < output.sampleCount; ++sample)
+        values.push_back(output.value(channel, sample));
+    return values;
+}
+
+// A HostInputs whose answers the test sets, and which records every request in order.
+class RecordingInputs final : public HostInputs
+{
+public:
+    const InputBlock* InputBlockAt(int32_t index) const override
+    {
+        requests.push_back("InputBlockAt " + std::to_string(index));
+        const auto found = blocks.find(index);
+        return found == blocks.end() ? nullptr : &found->second;
+    }
+
+    double ParameterValue(const char* name, int32_t component) const override
+    {
+        requests.push_back(std::string("ParameterValue ") + name + " " + std::to_string(component));
+        const auto found = values.find(name);
+        return found == values.end() ? 0.0 : found->second;
+    }
+
+    std::map<int32_t, InputBlock> blocks;
+    std::map<std::string, double> values{{"Edge", 1.0}, {"Nsamples", 10.0}, {"Outputformat", 0.0}};
+    mutable std::vector<std::string> requests;
+};
+
+// An operator object made through the exports, destroyed through them.
+class Instance
+{
+public:
+    Instance() : object(plugin().createInstance(nullptr)) {}
+    ~Instance() { plugin().destroyInstance(object); }
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+    CHOP_CPlusPlusBase* operator->() const { return object; }
+
+private:
+    CHOP_CPlusPlusBase* object;
+};
+
+} // namespace testing_support

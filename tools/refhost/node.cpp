@@ -1,0 +1,213 @@
+#include "refhost/node.h"
+
+#include <cmath>
+#include <limits>
+
+#include "refhost/host_error.h"
+#include "refhost/host_string.h"
+#include "refhost/number_text.h"
+
+namespace refhost {
+
+// The HostInputs the node lends to the shape query and the cook.
+class Node::Inputs final : public HostInputs
+{
+public:
+    explicit Inputs(const Node& node) : node(node) {}
+
+    const InputBlock* InputBlockAt(int32_t index) const override
+    {
+        if (index < 0 || static_cast<size_t>(index) >= node.blocks.size() ||
+            !node.blocks[static_cast<size_t>(index)])
+            return nullptr;
+        return &*node.blocks[static_cast<size_t>(index)];
+    }
+
+    double ParameterValue(const char* name, int32_t component) const override
+    {
+        const DeclaredParameter* parameter = name != nullptr ? node.page.find(name) : nullptr;
+        if (parameter == nullptr || component < 0 || component >= 4)
+            return 0.0;
+        return parameter->values[component];
+    }
+
+private:
+    const Node& node;
+};
+
+Node::Node(const PluginLibrary& library)
+    : library(library), info(library.describe()), inputs(std::make_unique<Inputs>(*this))
+{
+    object = library.createInstance(nullptr);
+    if (object == nullptr)
+        throw HostError("plug-in '" + library.path() + "' made no object");
+    object->DefineParameters(&page);
+}
+
+Node::~Node() { library.destroyInstance(object); }
+
+DeclaredParameter& Node::declared(const std::string& name)
+{
+    DeclaredParameter* parameter = page.find(name);
+    if (parameter == nullptr)
+        throw HostError("unknown parameter '" + name + "'; the plug-in declares " +
+                        page.namesList());
+    return *parameter;
+}
+
+namespace {
+
+std::string itemsList(const DeclaredParameter& menu)
+{
+    std::string items;
+    for (size_t item = 0; item < menu.itemNames.size(); ++item)
+        items += (item == 0 ? "" : ", ") + menu.itemNames[item] + " (" + std::to_string(item) + ")";
+    return items;
+}
+
+} // namespace
+
+void Node::setParameter(const std::string& name, double value)
+{
+    DeclaredParameter& parameter = declared(name);
+    if (parameter.kind == ParameterKind::Menu) {
+        const double items = static_cast<double>(parameter.itemNames.size());
+        if (!(value >= 0.0 && value < items && value == std::trunc(value)))
+            throw HostError("menu '" + name + "' has no item " + std::to_string(value) +
+                            "; its items are " + itemsList(parameter));
+        parameter.values[0] = value;
+        return;
+    }
+    const NumericParameterSpec& spec = parameter.numeric;
+    if (spec.clampMinimum[0] && value < spec.minimumValues[0])
+        value = spec.minimumValues[0];
+    if (spec.clampMaximum[0] && value > spec.maximumValues[0])
+        value = spec.maximumValues[0];
+    parameter.values[0] = value;
+}
+
+void Node::setParameter(const std::string& name, const std::string& text)
+{
+    DeclaredParameter& parameter = declared(name);
+    if (parameter.kind == ParameterKind::Menu) {
+        for (size_t item = 0; item < parameter.itemNames.size(); ++item)
+            if (parameter.itemNames[item] == text) {
+                parameter.values[0] = static_cast<double>(item);
+                return;
+            }
+        const std::optional<double> index = parseNumber(text);
+        if (!index)
+            throw HostError("menu '" + name + "' has no item '" + text + "'; its items are " +
+                            itemsList(parameter));
+        setParameter(name, *index);
+        return;
+    }
+    const std::optional<double> value = parseNumber(text);
+    if (!value)
+        throw HostError("parameter '" + name + "' takes a number, not '" + text + "'");
+    setParameter(name, *value);
+}
+
+void Node::setRawParameter(const std::string& name, double value)
+{
+    declared(name).values[0] = value;
+}
+
+double Node::parameterValue(const std::string& name, int32_t component) const
+{
+    return inputs->ParameterValue(name.c_str(), component);
+}
+
+void Node::wire(int32_t index, InputData data)
+{
+    if (index < 0 || index >= info.maximumInputs)
+        throw HostError("input " + std::to_string(index) + " is out of range; the plug-in takes " +
+                        (info.maximumInputs > 0
+                             ? "inputs 0 to " + std::to_string(info.maximumInputs - 1)
+                             : std::string("no inputs")));
+    constexpr size_t largest = static_cast<size_t>(std::numeric_limits<int32_t>::max());
+    const size_t samples = data.channels.empty() ? 0 : data.channels.front().size();
+    if (data.channels.size() > largest || samples > largest)
+        throw HostError("input " + std::to_string(index) + " has more channels or samples than a " +
+                        "host can hand over");
+    for (const std::vector<float>& channel : data.channels)
+        if (channel.size() != samples)
+            throw HostError("input " + std::to_string(index) + " has channels of unequal length");
+
+    const size_t slot = static_cast<size_t>(index);
+    if (blocks.size() <= slot) {
+        blocks.resize(slot + 1);
+        wired.resize(slot + 1);
+        channelPointers.resize(slot + 1);
+    }
+    wired[slot] = std::move(data);
+    channelPointers[slot].clear();
+    for (const std::vector<float>& channel : wired[slot].channels)
+        channelPointers[slot].push_back(channel.data());
+    blocks[slot] = InputBlock{static_cast<int32_t>(wired[slot].channels.size()),
+                              static_cast<int32_t>(samples), wired[slot].startIndex,
+                              channelPointers[slot].data()};
+}
+
+void Node::unwire(int32_t index)
+{
+    if (index >= 0 && static_cast<size_t>(index) < blocks.size())
+        blocks[static_cast<size_t>(index)].reset();
+}
+
+void Node::cook()
+{
+    policy = CookPolicy{};
+    object->FillCookPolicy(&policy, inputs.get());
+
+    OutputShape shape{0, 0, 0, 60.0};
+    accepted = object->FillOutputShape(&shape, inputs.get());
+    if (!accepted) {
+        const InputBlock* matched = inputs->InputBlockAt(policy.matchInputIndex);
+        shape.channelCount = matched != nullptr ? matched->channelCount : 0;
+        shape.sampleCount = matched != nullptr ? matched->sampleCount : 0;
+        shape.startIndex = 0;
+    }
+    allocateOutput(shape);
+
+    object->Cook(&block, inputs.get());
+
+    HostText name;
+    for (int32_t channel = 0; channel < out.channelCount; ++channel) {
+        name.value.clear();
+        object->NameChannel(channel, &name, inputs.get());
+        out.names[static_cast<size_t>(channel)] = name.value;
+    }
+}
+
+void Node::allocateOutput(const OutputShape& shape)
+{
+    // A negative count from a plug-in is an empty output, never a huge allocation.
+    const int32_t channels = shape.channelCount > 0 ? shape.channelCount : 0;
+    const int32_t samples = shape.sampleCount > 0 ? shape.sampleCount : 0;
+    out.startIndex = shape.startIndex;
+    out.sampleRate = shape.sampleRate;
+    if (channels == out.channelCount && samples == out.sampleCount && !out.channels.empty())
+        return;
+
+    const uint64_t bytes =
+        static_cast<uint64_t>(channels) *
+        (static_cast<uint64_t>(samples) * sizeof(float) + sizeof(float*) + sizeof(std::string));
+    if (bytes > outputLimit)
+        throw HostError("the output of " + std::to_string(channels) + " channels of " +
+                        std::to_string(samples) + " samples needs " +
+                        std::to_string((bytes + (1u << 20) - 1) >> 20) +
+                        " MiB, more than the limit of " + std::to_string(outputLimit >> 20) +
+                        " MiB");
+
+    out.channelCount = channels;
+    out.sampleCount = samples;
+    out.samples.assign(static_cast<size_t>(channels) * static_cast<size_t>(samples), 0.0f);
+    out.channels.resize(static_cast<size_t>(channels));
+    for (size_t channel = 0; channel < out.channels.size(); ++channel)
+        out.channels[channel] = out.samples.data() + channel * static_cast<size_t>(samples);
+    out.names.assign(static_cast<size_t>(channels), std::string());
+    block = OutputBlock{channels, samples, out.channels.data()};
+}
+
+} // namespace refhost

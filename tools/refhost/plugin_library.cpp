@@ -1,0 +1,137 @@
+#include "refhost/plugin_library.h"
+
+#include <cstdlib>
+
+#include "refhost/host_error.h"
+#include "refhost/host_string.h"
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+#endif
+
+namespace refhost {
+
+namespace {
+
+#if defined(_WIN32)
+constexpr const char* LibrarySuffix = ".dll";
+
+std::string lastSystemError()
+{
+    char buffer[512] = {};
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, GetLastError(), 0, buffer, sizeof buffer, nullptr);
+    std::string message(buffer, length);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == ' ' || message.back() == '.'))
+        message.pop_back();
+    return message;
+}
+
+void* openLibrary(const std::string& path, std::string& error)
+{
+    HMODULE module = LoadLibraryA(path.c_str());
+    if (module == nullptr)
+        error = lastSystemError();
+    return reinterpret_cast<void*>(module);
+}
+
+void closeLibrary(void* handle) { FreeLibrary(reinterpret_cast<HMODULE>(handle)); }
+
+void* findSymbol(void* handle, const char* name)
+{
+    return reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(handle), name));
+}
+
+std::string executablePath()
+{
+    char buffer[MAX_PATH * 4] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+    return std::string(buffer, length);
+}
+#else
+constexpr const char* LibrarySuffix = ".so";
+
+void* openLibrary(const std::string& path, std::string& error)
+{
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* message = dlerror();
+        error = message != nullptr ? message : "unknown error";
+    }
+    return handle;
+}
+
+void closeLibrary(void* handle) { dlclose(handle); }
+
+void* findSymbol(void* handle, const char* name) { return dlsym(handle, name); }
+
+std::string executablePath()
+{
+    char buffer[PATH_MAX] = {};
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
+}
+#endif
+
+} // namespace
+
+PluginLibrary::PluginLibrary(const std::string& path) : libraryPath(path)
+{
+    std::string error;
+    handle = openLibrary(path, error);
+    if (handle == nullptr)
+        throw HostError("cannot load plug-in '" + path + "': " + error);
+    try {
+        fillPluginInfo = reinterpret_cast<FillCHOPPluginInfoFunction>(resolve("FillCHOPPluginInfo"));
+        createInstance = reinterpret_cast<CreateCHOPInstanceFunction>(resolve("CreateCHOPInstance"));
+        destroyInstance =
+            reinterpret_cast<DestroyCHOPInstanceFunction>(resolve("DestroyCHOPInstance"));
+    } catch (...) {
+        closeLibrary(handle);
+        throw;
+    }
+}
+
+PluginLibrary::~PluginLibrary() { closeLibrary(handle); }
+
+void* PluginLibrary::resolve(const char* name) const
+{
+    void* symbol = findSymbol(handle, name);
+    if (symbol == nullptr)
+        throw HostError("plug-in '" + libraryPath + "' does not export " + name);
+    return symbol;
+}
+
+PluginInfo PluginLibrary::describe() const
+{
+    HostText type, label, icon, authorName, authorContact;
+    PluginDescription description{0, &type, &label, &icon, 0, 0, &authorName, &authorContact};
+    fillPluginInfo(&description);
+    return PluginInfo{description.interfaceVersion, type.value,       label.value,
+                      icon.value,                   description.minimumInputs,
+                      description.maximumInputs,    authorName.value, authorContact.value};
+}
+
+std::string libraryBesideExecutable(const std::string& baseName)
+{
+    const std::string executable = executablePath();
+    const size_t separator = executable.find_last_of("/\\");
+    const std::string folder =
+        separator == std::string::npos ? std::string(".") : executable.substr(0, separator);
+    return folder + "/" + baseName + LibrarySuffix;
+}
+
+std::string defaultPluginPath()
+{
+    if (const char* named = std::getenv("STAGRA_PLUGIN"); named != nullptr && *named != '\0')
+        return named;
+    return libraryBesideExecutable("StagraCHOP");
+}
+
+} // namespace refhost
