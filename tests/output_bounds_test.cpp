@@ -1,5 +1,7 @@
 // The cook stores only inside the block it is handed, whatever that block's shape, and writes
 // nothing at all where the grid is empty or the layout unknown.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "plugin_fixture.h"
@@ -80,6 +82,9 @@ const std::vector<BoundsCase> Cases{
     {"FormatMinusOneWritesNothing", -1, 10, Grid3x4, true, 10, 10, 0, 0},
     {"NoSamplesWritesNothing", 0, 0, {}, false, 10, 10, 0, 0},
     {"NegativeSamplesWriteNothing", 1, -3, {}, false, 10, 10, 0, 0},
+    {"NaNSamplesWriteNothing", 0, std::nan(""), {}, false, 10, 10, 0, 0},
+    {"HugeSamplesWriteNothing", 0, 1e10, {}, false, 10, 10, 0, 0},
+    {"NaNFormatWritesNothing", std::nan(""), 10, {}, false, 10, 10, 0, 0},
     {"OffsetsWithoutChannelsWriteNothing", 0, 10, {}, true, 10, 10, 0, 0},
     {"OffsetsWithoutSamplesWriteNothing", 1, 10, {{}, {}}, true, 10, 10, 0, 0},
 };
