@@ -34,9 +34,11 @@ uint64_t count(const std::string& text, const char* option, uint64_t least, uint
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < least ||
         value > most)
-        throw UsageError(std::string(option) + " takes a whole number from " +
-                         std::to_string(least) + " to " + std::to_string(most) + ", not '" + text +
-                         "'");
+        throw UsageError(std::string(option) + " takes a whole number " +
+                         (most == UINT64_MAX
+                              ? "of at least " + std::to_string(least)
+                              : "from " + std::to_string(least) + " to " + std::to_string(most)) +
+                         ", not '" + text + "'");
     return value;
 }
 
@@ -74,7 +76,7 @@ Arguments parseArguments(std::span<const std::string> args, std::initializer_lis
             std::find(accepted.begin(), accepted.end(), known->option) == accepted.end())
             throw UsageError(
                 (word.starts_with("-") ? "unknown option '" : "unexpected argument '") + word +
-                "' for 'stagra " + command + "'");
+                "' for 'stagra " + command + "'; stagra --help lists the options");
         std::string value;
         if (known->takesValue) {
             if (position + 1 == args.size())

@@ -19,7 +19,7 @@ using refhost::ParameterKind;
 
 std::string bound(double value, bool clamped)
 {
-    return formatDouble(value) + (clamped ? " clamped" : " free");
+    return formatDouble(value) + (clamped ? " clamped" : " not clamped");
 }
 
 // Rows of cells, printed with every column as wide as its widest cell.
@@ -134,8 +134,10 @@ int runInfo(Words args)
     text += "author: " + info.authorName +
             (info.authorContact.empty() ? "" : " <" + info.authorContact + ">") + "\n";
     text += "inputs: " + std::to_string(info.minimumInputs) + " to " +
-            std::to_string(info.maximumInputs) + "\n\nparameters:\n" +
-            parameterTable(node->parameterPage().parameters()) + "\n" +
+            std::to_string(info.maximumInputs) +
+            (info.maximumInputs > 0 ? ", numbered 0 to " + std::to_string(info.maximumInputs - 1)
+                                    : std::string()) +
+            "\n\nparameters:\n" + parameterTable(node->parameterPage().parameters()) + "\n" +
             infoChannels(node->instance()) + infoTable(node->instance());
 
     TextOutput out("");

@@ -9,6 +9,7 @@
 
 #include "errors.h"
 #include "input_text.h"
+#include "refhost/number_text.h"
 
 namespace stagra {
 
@@ -53,7 +54,7 @@ refhost::InputData loadInput(const InputSource& input)
             return parseInlineNumbers(source, name);
         } catch (const InputError&) {
             // A lone word that is no number was most likely meant as a file.
-            if (source.find_first_of(",;") == std::string::npos)
+            if (source.find_first_of(",;") == std::string::npos && !refhost::parseNumber(source))
                 throw Failure(name + ": no file of that name, and not a number either");
             throw;
         }

@@ -38,6 +38,11 @@ Reading readSample(std::string_view text, float& sample)
     return Reading::Number;
 }
 
+std::string count(size_t number, const char* word)
+{
+    return std::to_string(number) + " " + word + (number == 1 ? "" : "s");
+}
+
 std::string sampleProblem(Reading reading, std::string_view text)
 {
     return quoted(text) + (reading == Reading::NotANumber
@@ -137,11 +142,12 @@ refhost::InputData parseInputFile(std::string_view text, std::string_view source
             if (anyText)
                 continue; // a header: it names the channels and holds no sample
         } else if (fields.size() != data.channels.size()) {
-            fail("a row of " + std::to_string(fields.size()) + " fields where line " +
-                 std::to_string(firstLineNumber) + " has " + std::to_string(data.channels.size()));
+            fail(count(fields.size(), "field") + " where line " + std::to_string(firstLineNumber) +
+                 " has " + std::to_string(data.channels.size()) +
+                 "; every row needs one per channel");
         }
         if (stray)
-            fail("field " + std::to_string(*stray + 1) + ", " +
+            fail("field " + std::to_string(*stray + 1) + ": " +
                  sampleProblem(strayReading, fields[*stray]));
         for (size_t channel = 0; channel < row.size(); ++channel)
             data.channels[channel].push_back(row[channel]);
@@ -182,8 +188,8 @@ refhost::InputData parseInlineNumbers(std::string_view text, std::string_view so
         }
         if (channel.size() != data.channels.front().size())
             fail("channel " + std::to_string(channelNumber) + " has " +
-                 std::to_string(channel.size()) + " samples where channel 1 has " +
-                 std::to_string(data.channels.front().size()));
+                 count(channel.size(), "sample") + " where channel 1 has " +
+                 std::to_string(data.channels.front().size()) + "; channels need equal lengths");
         if (semicolon == std::string_view::npos)
             return data;
         text.remove_prefix(semicolon + 1);

@@ -63,9 +63,13 @@ int run(const std::vector<std::string>& words)
     for (const Subcommand& subcommand : Subcommands)
         if (words.front() == subcommand.name)
             return subcommand.run(Words(words).subspan(1));
+    std::string names;
+    for (const Subcommand& subcommand : Subcommands)
+        names += std::string(names.empty() ? "" : ", ") + subcommand.name;
     throw UsageError(words.front().starts_with("-")
-                         ? "'" + words.front() + "' comes after a subcommand (info, cook, plot)"
-                         : "unknown subcommand '" + words.front() + "'");
+                         ? "options come after a subcommand (" + names + "), not before"
+                         : "unknown subcommand '" + words.front() + "'; the subcommands are " +
+                               names);
 }
 
 void report(const std::string& message)
@@ -83,7 +87,7 @@ int main(int argc, char** argv)
     try {
         return run(words);
     } catch (const UsageError& error) {
-        report(std::string(error.what()) + " (stagra --help lists the options)");
+        report(error.what());
         return 2;
     } catch (const std::bad_alloc&) {
         report("out of memory");
