@@ -12,7 +12,7 @@ std::unique_ptr<refhost::PluginLibrary> loadPlugin(const Arguments& args)
         return std::make_unique<refhost::PluginLibrary>(
             args.pluginPath.empty() ? refhost::defaultPluginPath() : args.pluginPath);
     } catch (const refhost::HostError& error) {
-        throw Failure(std::string(error.what()) + "; --plugin names another library");
+        throw Failure(std::string(error.what()) + "; --plugin PATH loads another");
     }
 }
 

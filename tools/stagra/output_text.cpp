@@ -80,10 +80,10 @@ std::string csvText(const refhost::Output& output)
 
 std::string tableText(const refhost::Output& output)
 {
+    if (output.channelCount == 0)
+        return "(no channels)\n";
     const std::vector<int64_t> channels = shownIndexes(output.channelCount, 8, 6, 1);
-    const std::vector<int64_t> samples = output.channelCount > 0
-                                             ? shownIndexes(output.sampleCount, 20, 16, 4)
-                                             : std::vector<int64_t>();
+    const std::vector<int64_t> samples = shownIndexes(output.sampleCount, 20, 16, 4);
 
     // Column 0 holds the sample indexes; each further column one channel (or the gap).
     std::vector<std::vector<std::string>> columns;
@@ -115,14 +115,12 @@ std::string tableText(const refhost::Output& output)
         }
         text += line + '\n';
     }
-    if (output.channelCount == 0)
-        text += "(no channels)\n";
-    else if (output.sampleCount == 0)
+    if (output.sampleCount == 0)
         text += "(no samples)\n";
 
     const int64_t samplesLeft = output.sampleCount - shownCount(samples);
     const int64_t channelsLeft = output.channelCount - shownCount(channels);
-    if (output.channelCount > 0 && (samplesLeft > 0 || channelsLeft > 0)) {
+    if (samplesLeft > 0 || channelsLeft > 0) {
         std::string left;
         if (samplesLeft > 0)
             left = plural(samplesLeft, "sample");
