@@ -157,6 +157,8 @@ void Node::wire(int32_t index, InputData data)
                               channelPointers[slot].data()};
 }
 
+const InputBlock* Node::wiredInput(int32_t index) const { return inputs->InputBlockAt(index); }
+
 void Node::unwire(int32_t index)
 {
     if (index >= 0 && static_cast<size_t>(index) < blocks.size())

@@ -1,6 +1,5 @@
 // `stagra info`: what a plug-in says of itself, its parameter page and its info data.
 #include <algorithm>
-#include <iostream>
 #include <vector>
 
 #include "arguments.h"

@@ -26,22 +26,20 @@ constexpr Subcommand Subcommands[] = {
     {"info", "[--plugin PATH]", runInfo},
     {"cook",
      "[--plugin PATH] [--par NAME=VALUE]... [--input N=SOURCE]... [--cooks K] [--csv] [-o FILE]\n"
-     "                [--max-output-mb M]",
+     "      [--max-output-mb M]",
      runCook},
     {"plot",
      "[--plugin PATH] [--par NAME=VALUE]... [--input N=SOURCE]... [--steps S] -o FILE.svg\n"
-     "                [--max-output-mb M]",
+     "      [--max-output-mb M]",
      runPlot},
 };
 
 std::string usage()
 {
-    std::string text = "usage:\n  stagra            cook the default node and plot it into "
+    std::string text = "usage:\n  stagra       cooks the default node and plots it into "
                        "stagra-default.svg\n";
     for (const Subcommand& subcommand : Subcommands)
-        text += "  stagra " + std::string(subcommand.name) +
-                std::string(10 - std::string(subcommand.name).size(), ' ') + subcommand.synopsis +
-                "\n";
+        text += "  stagra " + std::string(subcommand.name) + " " + subcommand.synopsis + "\n";
     text += "SOURCE is a file, or inline numbers: ',' between samples, ';' between channels.\n";
     return text;
 }

@@ -3,7 +3,6 @@
 
 #include "arguments.h"
 #include "errors.h"
-#include "input_text.h"
 #include "node_setup.h"
 #include "number_format.h"
 #include "output_text.h"
@@ -19,13 +18,20 @@ namespace {
 // More points than this make a file no viewer draws usefully.
 constexpr uint64_t MostPoints = 2'000'000;
 
+// `text` whole, or its end when it is too long for the title.
+std::string shortened(const std::string& text)
+{
+    constexpr size_t longest = 48;
+    return text.size() <= longest ? text : "..." + text.substr(text.size() - (longest - 3));
+}
+
 std::string elementName(const refhost::Output& output, int32_t channel, int32_t sample)
 {
     if (output.channelCount == 1)
         return "sample " + std::to_string(sample);
     const std::string name = "channel " + std::to_string(channel) + " (" +
                              output.names[static_cast<size_t>(channel)] + ")";
-    return output.sampleCount == 1 ? name : name + " sample " + std::to_string(sample);
+    return output.sampleCount == 1 ? name : name + ", sample " + std::to_string(sample);
 }
 
 std::vector<std::string> titleLines(const refhost::Node& node, const Arguments& args)
@@ -46,7 +52,9 @@ std::vector<std::string> titleLines(const refhost::Node& node, const Arguments& 
         std::string source = "none";
         for (const InputSource& input : args.inputs)
             if (input.index == index)
-                source = quoted(input.source);
+                source = shortened(input.source);
+        if (const InputBlock* block = node.wiredInput(index))
+            source += " (" + shapeText(block->channelCount, block->sampleCount) + ")";
         if (!inputs.empty())
             inputs += "; ";
         inputs += "input " + std::to_string(index) + ": " + source;

@@ -10,7 +10,7 @@ namespace stagra {
 namespace {
 
 // The picture's layout, in SVG user units.
-constexpr double Width = 900, Height = 600;
+constexpr double Width = 960, Height = 600;
 constexpr double Left = 70, Top = 70, PlotWidth = 620, PlotHeight = 440;
 constexpr double BarLeft = Left + PlotWidth + 30, BarWidth = 18;
 constexpr int GridDivisions = 10;
@@ -100,8 +100,11 @@ std::string colourBar(const Sweep& sweep)
            number(BarWidth) + "\" height=\"" + number(PlotHeight) +
            "\" fill=\"url(#ramp)\" stroke=\"#444444\"/>\n";
     svg += "<g fill=\"#333333\">\n";
-    svg += text(BarLeft + BarWidth + 6, Top + 10, "last: " + sweep.lastElement, "start");
-    svg += text(BarLeft + BarWidth + 6, Top + PlotHeight, "first: " + sweep.firstElement, "start");
+    const double labelLeft = BarLeft + BarWidth + 6;
+    svg += text(labelLeft, Top + 10, "last element", "start");
+    svg += text(labelLeft, Top + 26, sweep.lastElement, "start");
+    svg += text(labelLeft, Top + PlotHeight - 16, "first element", "start");
+    svg += text(labelLeft, Top + PlotHeight, sweep.firstElement, "start");
     svg += text(BarLeft + BarWidth + 6, Top + PlotHeight / 2,
                 std::to_string(sweep.values.size()) + " elements", "start");
     return svg + "</g>\n";
