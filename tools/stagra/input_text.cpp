@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "printable.h"
 #include "refhost/number_text.h"
 
 namespace stagra {
@@ -82,21 +83,10 @@ std::vector<std::string_view> splitFields(std::string_view line, std::string& pr
 std::string quoted(std::string_view text)
 {
     constexpr size_t longest = 40;
-    std::string result = "'";
-    for (size_t index = 0; index < text.size() && index < longest; ++index) {
-        const unsigned char c = static_cast<unsigned char>(text[index]);
-        if (c >= 0x20 && c < 0x7f) {
-            result += static_cast<char>(c);
-        } else {
-            constexpr char digits[] = "0123456789abcdef";
-            result += "\\x";
-            result += digits[c >> 4];
-            result += digits[c & 15];
-        }
-    }
-    if (text.size() > longest)
-        result += "...";
-    return result + "'";
+    std::string result(1, '\'');
+    result += printable(text.substr(0, longest));
+    result += text.size() > longest ? "...'" : "'";
+    return result;
 }
 
 refhost::InputData parseInputFile(std::string_view text, std::string_view sourceName)

@@ -29,7 +29,7 @@ refhost::InputData parseInputFile(std::string_view text, std::string_view source
 // "SOURCE: what is wrong".
 refhost::InputData parseInlineNumbers(std::string_view text, std::string_view sourceName);
 
-// `text` in single quotes for a message: shortened, with unprintable bytes escaped.
+// `text` in single quotes for a message: shortened, with control bytes escaped.
 std::string quoted(std::string_view text);
 
 } // namespace stagra

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "errors.h"
+#include "printable.h"
 #include "subcommands.h"
 #include "text_output.h"
 
@@ -73,7 +74,7 @@ int run(const std::vector<std::string>& words)
 void report(const std::string& message)
 {
     std::cout.flush();
-    std::cerr << "stagra: " << message << "\n";
+    std::cerr << "stagra: " << printable(message) << "\n";
 }
 
 } // namespace
