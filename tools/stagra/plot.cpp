@@ -62,6 +62,49 @@ std::vector<std::string> titleLines(const refhost::Node& node, const Arguments& 
     return {node.pluginInfo().operatorLabel + ": " + parameters, inputs};
 }
 
+// Cooks `node` once per step with input 0 holding the phase, from 0 to 1, and keeps every
+// element's value of every step.
+Sweep sweepPhase(refhost::Node& node, uint64_t steps)
+{
+    Sweep sweep;
+    int32_t channels = 0, samples = 0;
+    for (uint64_t step = 0; step < steps; ++step) {
+        const double phase = static_cast<double>(step) / static_cast<double>(steps - 1);
+        try {
+            node.wire(0, refhost::InputData{{{static_cast<float>(phase)}}, 0.0});
+            node.cook();
+        } catch (const refhost::HostError& error) {
+            throw Failure("plot, phase " + formatDouble(phase) + ": " + error.what());
+        }
+        const refhost::Output& output = node.output();
+        if (step == 0) {
+            channels = output.channelCount;
+            samples = output.sampleCount;
+            const uint64_t elements =
+                static_cast<uint64_t>(channels) * static_cast<uint64_t>(samples);
+            if (elements > MostPoints / steps)
+                throw Failure("a plot of " + std::to_string(elements) + " elements over " +
+                              std::to_string(steps) + " steps has more than " +
+                              std::to_string(MostPoints) +
+                              " points; lower --steps or the number of elements");
+            sweep.values.assign(elements, std::vector<float>(steps));
+            if (elements > 0) {
+                sweep.firstElement = elementName(output, 0, 0);
+                sweep.lastElement = elementName(output, channels - 1, samples - 1);
+            }
+        } else if (output.channelCount != channels || output.sampleCount != samples) {
+            throw Failure("plot: the output's shape changed during the sweep, at phase " +
+                          formatDouble(phase));
+        }
+        sweep.phases.push_back(phase);
+        for (int32_t channel = 0; channel < channels; ++channel)
+            for (int32_t sample = 0; sample < samples; ++sample)
+                sweep.values[static_cast<size_t>(channel) * static_cast<size_t>(samples) +
+                             static_cast<size_t>(sample)][step] = output.value(channel, sample);
+    }
+    return sweep;
+}
+
 } // namespace
 
 int runPlot(Words args)
@@ -78,43 +121,8 @@ int runPlot(Words args)
 
     const auto library = loadPlugin(parsed);
     const auto node = makeNode(*library, parsed);
-    Sweep sweep;
+    Sweep sweep = sweepPhase(*node, parsed.steps);
     sweep.titleLines = titleLines(*node, parsed);
-    int32_t channels = 0, samples = 0;
-    for (uint64_t step = 0; step < parsed.steps; ++step) {
-        const double phase = static_cast<double>(step) / static_cast<double>(parsed.steps - 1);
-        try {
-            node->wire(0, refhost::InputData{{{static_cast<float>(phase)}}, 0.0});
-            node->cook();
-        } catch (const refhost::HostError& error) {
-            throw Failure("plot, phase " + formatDouble(phase) + ": " + error.what());
-        }
-        const refhost::Output& output = node->output();
-        if (step == 0) {
-            channels = output.channelCount;
-            samples = output.sampleCount;
-            const uint64_t elements =
-                static_cast<uint64_t>(channels) * static_cast<uint64_t>(samples);
-            if (elements > MostPoints / parsed.steps)
-                throw Failure("a plot of " + std::to_string(elements) + " elements over " +
-                              std::to_string(parsed.steps) + " steps has more than " +
-                              std::to_string(MostPoints) +
-                              " points; lower --steps or the number of elements");
-            sweep.values.assign(elements, std::vector<float>(parsed.steps));
-            if (elements > 0) {
-                sweep.firstElement = elementName(output, 0, 0);
-                sweep.lastElement = elementName(output, channels - 1, samples - 1);
-            }
-        } else if (output.channelCount != channels || output.sampleCount != samples) {
-            throw Failure("plot: the output's shape changed during the sweep, at phase " +
-                          formatDouble(phase));
-        }
-        sweep.phases.push_back(phase);
-        for (int32_t channel = 0; channel < channels; ++channel)
-            for (int32_t sample = 0; sample < samples; ++sample)
-                sweep.values[static_cast<size_t>(channel) * static_cast<size_t>(samples) +
-                             static_cast<size_t>(sample)][step] = output.value(channel, sample);
-    }
 
     TextOutput out(parsed.outputPath);
     out.write(svgPlot(sweep));
