@@ -60,16 +60,16 @@ std::string parameterTable(const std::vector<DeclaredParameter>& parameters)
             continue;
         }
         for (int32_t component = 0; component < parameter.componentCount; ++component) {
-            const NumericParameterSpec& spec = parameter.numeric;
-            rows.push_back({component == 0 ? parameter.name : "",
-                            component == 0 ? parameter.label : "",
-                            component == 0 ? kindName(parameter.kind) : "",
-                            component == 0 ? std::to_string(parameter.componentCount) : "",
-                            formatDouble(spec.defaultValues[component]),
-                            bound(spec.minimumValues[component], spec.clampMinimum[component]),
-                            bound(spec.maximumValues[component], spec.clampMaximum[component]),
-                            formatDouble(spec.sliderMinimum[component]) + " to " +
-                                formatDouble(spec.sliderMaximum[component])});
+            const NumericParameterSpec& declared = parameter.numeric;
+            rows.push_back(
+                {component == 0 ? parameter.name : "", component == 0 ? parameter.label : "",
+                 component == 0 ? kindName(parameter.kind) : "",
+                 component == 0 ? std::to_string(parameter.componentCount) : "",
+                 formatDouble(declared.defaultValues[component]),
+                 bound(declared.minimumValues[component], declared.clampMinimum[component]),
+                 bound(declared.maximumValues[component], declared.clampMaximum[component]),
+                 formatDouble(declared.sliderMinimum[component]) + " to " +
+                     formatDouble(declared.sliderMaximum[component])});
         }
     }
     return aligned(rows) + menus;
