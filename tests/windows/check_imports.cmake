@@ -2,7 +2,7 @@
 # x86-64 machine has: the kernel and the system's C runtime (the classic one that MinGW-w64 uses,
 # or the universal one with its API sets). A MinGW runtime library among the imports means it was
 # not linked in. OBJDUMP: the toolchain's objdump.
-#   cmake -DOBJDUMP=... -P check_pe_imports.cmake FILE...
+#   cmake -DOBJDUMP=... -P check_imports.cmake FILE...
 cmake_minimum_required(VERSION 3.25)
 
 set(systemLibraries kernel32.dll msvcrt.dll ucrtbase.dll)
@@ -20,7 +20,7 @@ foreach(index RANGE 2 ${last})
   endif()
 endforeach()
 if(NOT files)
-  message(FATAL_ERROR "usage: cmake -DOBJDUMP=... -P check_pe_imports.cmake FILE...")
+  message(FATAL_ERROR "usage: cmake -DOBJDUMP=... -P check_imports.cmake FILE...")
 endif()
 
 set(faults)
