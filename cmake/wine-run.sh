@@ -17,6 +17,8 @@ case $wine in
     ;;
 esac
 
+server="${wine%/*}/wineserver"
+
 export WINEPREFIX="$state/prefix"
 export WINEDEBUG=-all
 export HOME="$state/home"
@@ -33,6 +35,8 @@ if [ ! -e "$WINEPREFIX/.stagra-ready" ]; then
                 echo "wine-run.sh: could not create the Wine prefix $WINEPREFIX; see $state/wineboot.log" >&2
                 exit 1
             }
+            # Its server, started without a stay, is on its way out: let it go before ours starts.
+            [ ! -x "$server" ] || "$server" -w
             touch "$WINEPREFIX/.stagra-ready"
         fi
     ) 9>"$state/lock"
@@ -43,7 +47,6 @@ fi
 # a test runner sees the program end when it ends; and they stay a few seconds after the last
 # program, so that a run of many programs starts them once (Debian's launcher would not keep
 # them at all).
-server="${wine%/*}/wineserver"
 if [ -x "$server" ] && "$server" -p3 </dev/null >/dev/null 2>&1; then
     "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
 fi
