@@ -157,6 +157,13 @@ void Node::unwire(int32_t index)
 
 void Node::cook()
 {
+    prepareOutput();
+    cookOutput();
+    nameChannels();
+}
+
+void Node::prepareOutput()
+{
     policy = CookPolicy{};
     object->FillCookPolicy(&policy, inputs.get());
 
@@ -169,9 +176,12 @@ void Node::cook()
         shape.startIndex = 0;
     }
     allocateOutput(shape);
+}
 
-    object->Cook(&block, inputs.get());
+void Node::cookOutput() { object->Cook(&block, inputs.get()); }
 
+void Node::nameChannels()
+{
     HostText name;
     for (int32_t channel = 0; channel < out.channelCount; ++channel) {
         name.value.clear();

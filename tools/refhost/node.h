@@ -77,6 +77,14 @@ public:
     // larger than the limit; nothing is allocated then.
     void cook();
 
+    // The three steps of cook(), for a caller that repeats one of them alone, as a benchmark
+    // timing the plug-in's cook does. prepareOutput: cook policy, output shape, and allocation
+    // when the shape changed (throws HostError as cook() does); cookOutput: Cook into that
+    // output; nameChannels: a name for every output channel.
+    void prepareOutput();
+    void cookOutput();
+    void nameChannels();
+
     // What the last cook asked and answered.
     const CookPolicy& cookPolicy() const { return policy; }
     bool shapeAccepted() const { return accepted; }
