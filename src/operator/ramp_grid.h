@@ -19,13 +19,13 @@ struct OffsetInput
 {
     const float* const* rows;
 
-    __m128 alongSamples(int32_t j, int32_t i, int32_t lanes) const
+    Doubles4 alongSamples(int32_t j, int32_t i, int32_t lanes) const
     {
-        return kernel::loadFirst(rows[j] + i, lanes);
+        return kernel::clampedOffsets(kernel::loadFirst(rows[j] + i, lanes));
     }
-    __m128 acrossChannels(int32_t j, int32_t i, int32_t lanes) const
+    Doubles4 acrossChannels(int32_t j, int32_t i, int32_t lanes) const
     {
-        return kernel::gather(rows, j, i, lanes);
+        return kernel::clampedOffsets(kernel::gather(rows, j, i, lanes));
     }
 };
 
@@ -36,11 +36,11 @@ struct GeneratedOffsets
 {
     double last; // n - 1
 
-    __m128 alongSamples(int32_t, int32_t i, int32_t) const
+    Doubles4 alongSamples(int32_t, int32_t i, int32_t) const
     {
         return kernel::generatedOffsets(i, last);
     }
-    __m128 acrossChannels(int32_t, int32_t i, int32_t) const
+    Doubles4 acrossChannels(int32_t, int32_t i, int32_t) const
     {
         return kernel::generatedOffsets(i, last);
     }
@@ -86,62 +86,119 @@ struct WidthInput
     }
 };
 
-// step(start, lanes) for each strip of 0 .. length - 1: full strips, then the shorter tail.
-template <typename Step>
-inline void forEachStrip(int32_t length, Step step)
+// What the ramps of one strip are computed from.
+struct Strip
 {
+    Doubles4 offsets; // clamped
+    Doubles4 widths;  // floored
+};
+
+template <typename Offsets, typename Widths>
+Strip alongSamples(const Offsets& offsets, const Widths& widths, int32_t j, int32_t i,
+                   int32_t lanes)
+{
+    return {offsets.alongSamples(j, i, lanes), widths.alongSamples(j, i, lanes)};
+}
+
+template <typename Offsets, typename Widths>
+Strip acrossChannels(const Offsets& offsets, const Widths& widths, int32_t j, int32_t i,
+                     int32_t lanes)
+{
+    return {offsets.acrossChannels(j, i, lanes), widths.acrossChannels(j, i, lanes)};
+}
+
+// For each strip of 0 .. length - 1 (full strips, then the shorter tail): read(start, lanes)
+// gives its Strip, and write(start, lanes, ramps) stores its ramps. Four strips are read before
+// any of their ramps is computed, so that the divisions of a generated offset overlap with the
+// ramp divisions of the strips before it instead of waiting for them.
+template <typename Read, typename Write>
+inline void forEachStrip(int32_t length, double phase, Read read, Write write)
+{
+    constexpr int32_t L = StripLength;
     int32_t start = 0;
-    for (; start + StripLength <= length; start += StripLength)
-        step(start, StripLength);
-    if (start < length)
-        step(start, length - start);
+    for (; start + 4 * L <= length; start += 4 * L) {
+        const Strip first = read(start, L);
+        const Strip second = read(start + L, L);
+        const Strip third = read(start + 2 * L, L);
+        const Strip fourth = read(start + 3 * L, L);
+        write(start, L, kernel::phaseRamps(first.offsets, first.widths, phase));
+        write(start + L, L, kernel::phaseRamps(second.offsets, second.widths, phase));
+        write(start + 2 * L, L, kernel::phaseRamps(third.offsets, third.widths, phase));
+        write(start + 3 * L, L, kernel::phaseRamps(fourth.offsets, fourth.widths, phase));
+    }
+    for (; start < length; start += L) {
+        const int32_t lanes = length - start < L ? length - start : L;
+        const Strip strip = read(start, lanes);
+        write(start, lanes, kernel::phaseRamps(strip.offsets, strip.widths, phase));
+    }
 }
 
 // Grid element (j, i) to output channel j, sample i, for j below `channels` and i below
 // `samples`. Strips run along the output's channels unless these are shorter than a strip.
 template <typename Offsets, typename Widths>
-void writeOneChannel(const Offsets& offsets, const Widths& widths, double phase, int32_t channels,
+void writeOneChannel(const Offsets offsets, const Widths widths, double phase, int32_t channels,
                      int32_t samples, float* const* output)
 {
     if (samples >= StripLength) {
         for (int32_t j = 0; j < channels; ++j)
-            forEachStrip(samples, [&](int32_t i, int32_t lanes) {
-                const __m128 ramps = kernel::phaseRamps(offsets.alongSamples(j, i, lanes),
-                                                        widths.alongSamples(j, i, lanes), phase);
-                kernel::storeFirst(output[j] + i, ramps, lanes);
-            });
+            forEachStrip(
+                samples, phase,
+                [=](int32_t i, int32_t lanes) {
+                    return alongSamples(offsets, widths, j, i, lanes);
+                },
+                [=](int32_t i, int32_t lanes, __m128 ramps) {
+                    kernel::storeFirst(output[j] + i, ramps, lanes);
+                });
     } else {
         for (int32_t i = 0; i < samples; ++i)
-            forEachStrip(channels, [&](int32_t j, int32_t lanes) {
-                const __m128 ramps = kernel::phaseRamps(offsets.acrossChannels(j, i, lanes),
-                                                        widths.acrossChannels(j, i, lanes), phase);
-                kernel::scatter(output, j, i, ramps, lanes);
-            });
+            forEachStrip(
+                channels, phase,
+                [=](int32_t j, int32_t lanes) {
+                    return acrossChannels(offsets, widths, j, i, lanes);
+                },
+                [=](int32_t j, int32_t lanes, __m128 ramps) {
+                    kernel::scatter(output, j, i, ramps, lanes);
+                });
     }
 }
 
-// Grid element (j, i) to output channel i, sample j: the transpose. Strips run across grid
-// channels, so that they land along an output channel, unless there are fewer grid channels than
-// a strip holds.
+// Grid element (j, i) to output channel i, sample j: the transpose. Four grid channels at a
+// time are read along their samples, and each tile of four by four ramps is transposed in
+// registers, so that reads and stores both run along rows. The last grid channels, fewer than
+// four, are stored one sample per output channel.
 template <typename Offsets, typename Widths>
-void writeMultiChannels(const Offsets& offsets, const Widths& widths, double phase,
-                        int32_t channels, int32_t samples, float* const* output)
+void writeMultiChannels(const Offsets offsets, const Widths widths, double phase, int32_t channels,
+                        int32_t samples, float* const* output)
 {
-    if (channels >= StripLength) {
-        for (int32_t i = 0; i < samples; ++i)
-            forEachStrip(channels, [&](int32_t j, int32_t lanes) {
-                const __m128 ramps = kernel::phaseRamps(offsets.acrossChannels(j, i, lanes),
-                                                        widths.acrossChannels(j, i, lanes), phase);
-                kernel::storeFirst(output[i] + j, ramps, lanes);
-            });
-    } else {
-        for (int32_t j = 0; j < channels; ++j)
-            forEachStrip(samples, [&](int32_t i, int32_t lanes) {
-                const __m128 ramps = kernel::phaseRamps(offsets.alongSamples(j, i, lanes),
-                                                        widths.alongSamples(j, i, lanes), phase);
+    int32_t j = 0;
+    for (; j + StripLength <= channels; j += StripLength) {
+        for (int32_t i = 0; i < samples; i += StripLength) {
+            const int32_t lanes = samples - i < StripLength ? samples - i : StripLength;
+            const Strip strip0 = alongSamples(offsets, widths, j, i, lanes);
+            const Strip strip1 = alongSamples(offsets, widths, j + 1, i, lanes);
+            const Strip strip2 = alongSamples(offsets, widths, j + 2, i, lanes);
+            const Strip strip3 = alongSamples(offsets, widths, j + 3, i, lanes);
+            __m128 row0 = kernel::phaseRamps(strip0.offsets, strip0.widths, phase);
+            __m128 row1 = kernel::phaseRamps(strip1.offsets, strip1.widths, phase);
+            __m128 row2 = kernel::phaseRamps(strip2.offsets, strip2.widths, phase);
+            __m128 row3 = kernel::phaseRamps(strip3.offsets, strip3.widths, phase);
+            _MM_TRANSPOSE4_PS(row0, row1, row2, row3);
+            _mm_storeu_ps(output[i] + j, row0);
+            if (lanes > 1)
+                _mm_storeu_ps(output[i + 1] + j, row1);
+            if (lanes > 2)
+                _mm_storeu_ps(output[i + 2] + j, row2);
+            if (lanes > 3)
+                _mm_storeu_ps(output[i + 3] + j, row3);
+        }
+    }
+    for (; j < channels; ++j)
+        forEachStrip(
+            samples, phase,
+            [=](int32_t i, int32_t lanes) { return alongSamples(offsets, widths, j, i, lanes); },
+            [=](int32_t i, int32_t lanes, __m128 ramps) {
                 kernel::scatter(output, i, j, ramps, lanes);
             });
-    }
 }
 
 } // namespace stagra::grid

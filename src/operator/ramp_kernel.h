@@ -46,34 +46,53 @@ inline Doubles4 edgeFloor(Doubles4 widths, double minimum)
     return {_mm_max_pd(widths.low, floor), _mm_max_pd(widths.high, floor)};
 }
 
-// y = ((c - 1) + (w + 1) * phase) / w, clamped to the unit interval, for two elements.
-inline __m128d phaseRamp(__m128d offset, __m128d width, __m128d phase)
-{
-    const __m128d one = _mm_set1_pd(1.0);
-    const __m128d a = _mm_sub_pd(clampToUnit(offset), one);
-    const __m128d b = _mm_mul_pd(_mm_add_pd(width, one), phase);
-    return clampToUnit(_mm_div_pd(_mm_add_pd(a, b), width));
-}
+inline Doubles4 clampToUnit(Doubles4 x) { return {clampToUnit(x.low), clampToUnit(x.high)}; }
 
-// The single-precision ramps of four elements with the given offsets and edge widths.
-inline __m128 phaseRamps(__m128 offsets, Doubles4 widths, double phase)
+// Offsets as the ramp takes them: widened and clamped to the unit interval.
+inline Doubles4 clampedOffsets(__m128 offsets) { return clampToUnit(widen(offsets)); }
+
+// x rounded to the nearest single-precision value (ties to even), kept as a double, for +0 and
+// for x whose rounded value is a normal single: the low 29 of the 52 fraction bits are rounded
+// away on the bit pattern. It gives what converting to single and back gives, without the two
+// conversions, which would queue for the same port as the divisions.
+inline __m128d roundToSingle(__m128d x)
 {
-    const Doubles4 c = widen(offsets);
-    const __m128d p = _mm_set1_pd(phase);
-    return narrow({phaseRamp(c.low, widths.low, p), phaseRamp(c.high, widths.high, p)});
+    const __m128i bits = _mm_castpd_si128(x);
+    const __m128i lowestKept = _mm_and_si128(_mm_srli_epi64(bits, 29), _mm_set1_epi64x(1));
+    const __m128i half = _mm_add_epi64(_mm_set1_epi64x(0x0fffffff), lowestKept);
+    return _mm_castsi128_pd(
+        _mm_and_si128(_mm_add_epi64(bits, half), _mm_set1_epi64x(~int64_t{0x1fffffff})));
 }
 
 // The generated offsets 1 - i / (n - 1) of the samples first .. first + 3, rounded to single
-// precision; `last` is n - 1, at least 1.
-inline __m128 generatedOffsets(int32_t first, double last)
+// precision; `last` is n - 1, at least 1, and below 2^31. For i in 0 .. n - 1 they are +0 or lie
+// in 2^-31 .. 1, where the rounding above holds and the clamp changes nothing, so it is left
+// out; lanes beyond n - 1 are never stored.
+inline Doubles4 generatedOffsets(int32_t first, double last)
 {
     const __m128d one = _mm_set1_pd(1.0);
     const __m128d divisor = _mm_set1_pd(last);
     const __m128d i = _mm_set1_pd(static_cast<double>(first));
-    const __m128d low = _mm_add_pd(i, _mm_set_pd(1.0, 0.0));
-    const __m128d high = _mm_add_pd(i, _mm_set_pd(3.0, 2.0));
-    return narrow(
-        {_mm_sub_pd(one, _mm_div_pd(low, divisor)), _mm_sub_pd(one, _mm_div_pd(high, divisor))});
+    const __m128d low = _mm_sub_pd(one, _mm_div_pd(_mm_add_pd(i, _mm_set_pd(1.0, 0.0)), divisor));
+    const __m128d high = _mm_sub_pd(one, _mm_div_pd(_mm_add_pd(i, _mm_set_pd(3.0, 2.0)), divisor));
+    return {roundToSingle(low), roundToSingle(high)};
+}
+
+// y = ((c - 1) + (w + 1) * phase) / w, clamped to the unit interval, for two elements with
+// clamped offsets c.
+inline __m128d phaseRamp(__m128d c, __m128d width, __m128d phase)
+{
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d a = _mm_sub_pd(c, one);
+    const __m128d b = _mm_mul_pd(_mm_add_pd(width, one), phase);
+    return clampToUnit(_mm_div_pd(_mm_add_pd(a, b), width));
+}
+
+// The single-precision ramps of four elements with clamped offsets c and edge widths w.
+inline __m128 phaseRamps(Doubles4 c, Doubles4 widths, double phase)
+{
+    const __m128d p = _mm_set1_pd(phase);
+    return narrow({phaseRamp(c.low, widths.low, p), phaseRamp(c.high, widths.high, p)});
 }
 
 // The first `lanes` (1 to 4) floats at `source`, zero in the further lanes; reads nothing beyond.
