@@ -35,27 +35,49 @@ public:
     {
         if (grid.samples >= 4)
             for (int32_t j = 0; j < grid.channels; ++j)
-                alongSamples(j, [&](int32_t i, __m128 values) {
-                    _mm_storeu_ps(output[j] + i, values);
-                }, [&](int32_t i, float value) { output[j][i] = value; });
+                alongSamples(
+                    j, [&](int32_t i, __m128 values) { _mm_storeu_ps(output[j] + i, values); },
+                    [&](int32_t i, float value) { output[j][i] = value; });
         else
             for (int32_t i = 0; i < grid.samples; ++i)
-                acrossChannels(i, [&](int32_t j, __m128 values) { scatter(output, j, i, values); },
-                               [&](int32_t j, float value) { output[j][i] = value; });
+                acrossChannels(
+                    i, [&](int32_t j, __m128 values) { scatter(output, j, i, values); },
+                    [&](int32_t j, float value) { output[j][i] = value; });
     }
 
-    // Grid element (j, i) to output channel i, sample j.
+    // Grid element (j, i) to output channel i, sample j, in four-by-four tiles transposed in
+    // registers where the grid has four channels and samples or more.
     void multiChannels(float* const* output) const
     {
-        if (grid.channels >= 4)
+        if (grid.samples < 4) {
             for (int32_t i = 0; i < grid.samples; ++i)
-                acrossChannels(i, [&](int32_t j, __m128 values) {
-                    _mm_storeu_ps(output[i] + j, values);
-                }, [&](int32_t j, float value) { output[i][j] = value; });
-        else
-            for (int32_t j = 0; j < grid.channels; ++j)
-                alongSamples(j, [&](int32_t i, __m128 values) { scatter(output, i, j, values); },
-                             [&](int32_t i, float value) { output[i][j] = value; });
+                acrossChannels(
+                    i, [&](int32_t j, __m128 values) { _mm_storeu_ps(output[i] + j, values); },
+                    [&](int32_t j, float value) { output[i][j] = value; });
+            return;
+        }
+        int32_t j = 0;
+        for (; j + 4 <= grid.channels; j += 4) {
+            int32_t i = 0;
+            for (; i + 4 <= grid.samples; i += 4) {
+                __m128 row0 = strip(j, i);
+                __m128 row1 = strip(j + 1, i);
+                __m128 row2 = strip(j + 2, i);
+                __m128 row3 = strip(j + 3, i);
+                _MM_TRANSPOSE4_PS(row0, row1, row2, row3);
+                _mm_storeu_ps(output[i] + j, row0);
+                _mm_storeu_ps(output[i + 1] + j, row1);
+                _mm_storeu_ps(output[i + 2] + j, row2);
+                _mm_storeu_ps(output[i + 3] + j, row3);
+            }
+            for (; i < grid.samples; ++i)
+                for (int32_t k = 0; k < 4; ++k)
+                    output[i][j + k] = single(j + k, i);
+        }
+        for (; j < grid.channels; ++j)
+            alongSamples(
+                j, [&](int32_t i, __m128 values) { scatter(output, i, j, values); },
+                [&](int32_t i, float value) { output[i][j] = value; });
     }
 
 private:
@@ -77,9 +99,9 @@ private:
     // x / w for four elements, as two pairs, rounded to single precision.
     static __m128 quotients(__m128d xLow, __m128d xHigh, __m128 widths)
     {
-        return _mm_movelh_ps(_mm_cvtpd_ps(_mm_div_pd(xLow, _mm_cvtps_pd(widths))),
-                             _mm_cvtpd_ps(_mm_div_pd(
-                                 xHigh, _mm_cvtps_pd(_mm_movehl_ps(widths, widths)))));
+        return _mm_movelh_ps(
+            _mm_cvtpd_ps(_mm_div_pd(xLow, _mm_cvtps_pd(widths))),
+            _mm_cvtpd_ps(_mm_div_pd(xHigh, _mm_cvtps_pd(_mm_movehl_ps(widths, widths)))));
     }
 
     static __m128d pairOf(double value) { return _mm_set1_pd(value); }
@@ -120,9 +142,8 @@ private:
     // One element, for the tail of a strip.
     float single(int32_t j, int32_t i) const
     {
-        const double x = Generated
-                             ? static_cast<double>(i) / static_cast<double>(grid.samples - 1)
-                             : grid.offsets[j][i];
+        const double x = Generated ? static_cast<double>(i) / static_cast<double>(grid.samples - 1)
+                                   : grid.offsets[j][i];
         const double w = WidthRows ? grid.widths[j][i] : grid.width;
         return static_cast<float>(x / w);
     }

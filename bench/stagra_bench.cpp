@@ -2,7 +2,6 @@
 // ("cook"), the plain model of the same steps ("plain") and the cost floor of any correct cook
 // ("floor"), each named KIND/LAYOUT/INPUTS/CHANNELSxSAMPLES.
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -24,75 +23,43 @@ const refhost::PluginLibrary& plugin()
     return library;
 }
 
-// Row pointers of wired channels.
-std::vector<const float*> rowsOf(const Channels& channels)
+// A node of the reference host with the case's parameters and inputs, cooked once so that its
+// output is allocated and named. Every kind reads its inputs from such a node, so all three see
+// the same data in the same memory.
+class CaseNode
 {
-    std::vector<const float*> rows;
-    for (const std::vector<float>& channel : channels.values)
-        rows.push_back(channel.data());
-    return rows;
-}
+public:
+    explicit CaseNode(const BenchCase& c) : node(plugin())
+    {
+        const CaseInputs inputs(c);
+        node.setParameter("Edge", CaseInputs::EdgeParameter);
+        node.setParameter("Outputformat", c.layout == Layout::OneChannel ? 0.0 : 1.0);
+        node.setParameter("Nsamples", static_cast<double>(c.samples));
+        node.wire(0, refhost::InputData{inputs.phase.values, 0.0});
+        if (c.offsetsWired)
+            node.wire(1, refhost::InputData{inputs.offsets.values, 0.0});
+        if (c.edges != Edges::None)
+            node.wire(2, refhost::InputData{inputs.edges.values, 0.0});
+        node.cook();
+    }
 
-// An output block of the case's shape, owned here, for the kinds that bypass the host.
+    refhost::Node node;
+};
+
+// An output block of the case's shape, owned here, for the kinds that bypass the host's.
 struct OwnedOutput
 {
-    explicit OwnedOutput(const BenchCase& c)
+    explicit OwnedOutput(const refhost::Output& like)
+        : storage(static_cast<size_t>(like.channelCount) * static_cast<size_t>(like.sampleCount))
     {
-        const bool one = c.layout == Layout::OneChannel;
-        const int32_t channels = one ? c.channels : c.samples;
-        const int32_t samples = one ? c.samples : c.channels;
-        storage.assign(static_cast<size_t>(c.elements()), 0.0f);
-        for (int32_t channel = 0; channel < channels; ++channel)
-            rows.push_back(storage.data() + static_cast<size_t>(channel) * samples);
-        block = OutputBlock{channels, samples, rows.data()};
+        for (int32_t channel = 0; channel < like.channelCount; ++channel)
+            rows.push_back(storage.data() + static_cast<size_t>(channel) * like.sampleCount);
+        block = OutputBlock{like.channelCount, like.sampleCount, rows.data()};
     }
 
     std::vector<float> storage;
     std::vector<float*> rows;
     OutputBlock block{};
-};
-
-// The inputs and parameters of a case, answered as plainly as a host can.
-class CaseHostInputs final : public HostInputs
-{
-public:
-    CaseHostInputs(const BenchCase& c, const CaseInputs& inputs)
-        : phaseRows(rowsOf(inputs.phase)), offsetRows(rowsOf(inputs.offsets)),
-          edgeRows(rowsOf(inputs.edges))
-    {
-        blocks[0] = blockOf(inputs.phase, phaseRows);
-        if (c.offsetsWired)
-            blocks[1] = blockOf(inputs.offsets, offsetRows);
-        if (c.edges != Edges::None)
-            blocks[2] = blockOf(inputs.edges, edgeRows);
-        values = {{"Edge", CaseInputs::EdgeParameter},
-                  {"Nsamples", static_cast<double>(c.samples)},
-                  {"Outputformat", c.layout == Layout::OneChannel ? 0.0 : 1.0}};
-    }
-
-    const InputBlock* InputBlockAt(int32_t index) const override
-    {
-        const auto found = blocks.find(index);
-        return found == blocks.end() ? nullptr : &found->second;
-    }
-
-    double ParameterValue(const char* name, int32_t) const override
-    {
-        const auto found = values.find(name);
-        return found == values.end() ? 0.0 : found->second;
-    }
-
-private:
-    static InputBlock blockOf(const Channels& channels, const std::vector<const float*>& rows)
-    {
-        const int32_t samples =
-            channels.values.empty() ? 0 : static_cast<int32_t>(channels.values[0].size());
-        return InputBlock{static_cast<int32_t>(channels.values.size()), samples, 0.0, rows.data()};
-    }
-
-    std::vector<const float*> phaseRows, offsetRows, edgeRows;
-    std::map<int32_t, InputBlock> blocks;
-    std::map<std::string, double> values;
 };
 
 void finish(benchmark::State& state, const BenchCase& c)
@@ -102,21 +69,10 @@ void finish(benchmark::State& state, const BenchCase& c)
 
 void runCook(benchmark::State& state, const BenchCase& c)
 {
-    const CaseInputs inputs(c);
-    refhost::Node node(plugin());
-    node.setParameter("Edge", CaseInputs::EdgeParameter);
-    node.setParameter("Outputformat", c.layout == Layout::OneChannel ? 0.0 : 1.0);
-    node.setParameter("Nsamples", static_cast<double>(c.samples));
-    node.wire(0, refhost::InputData{inputs.phase.values, 0.0});
-    if (c.offsetsWired)
-        node.wire(1, refhost::InputData{inputs.offsets.values, 0.0});
-    if (c.edges != Edges::None)
-        node.wire(2, refhost::InputData{inputs.edges.values, 0.0});
-    node.cook(); // allocates and names the output once, as a host does for a new shape
+    CaseNode host(c);
     for (auto _ : state) {
-        node.prepareOutput();
-        node.cookOutput();
-        benchmark::DoNotOptimize(node.output().samples.data());
+        host.node.cookOutput();
+        benchmark::DoNotOptimize(host.node.output().samples.data());
         benchmark::ClobberMemory();
     }
     finish(state, c);
@@ -124,12 +80,11 @@ void runCook(benchmark::State& state, const BenchCase& c)
 
 void runPlain(benchmark::State& state, const BenchCase& c)
 {
-    const CaseInputs inputs(c);
-    const CaseHostInputs host(c, inputs);
-    OwnedOutput output(c);
+    const CaseNode host(c);
+    OwnedOutput output(host.node.output());
     model::PlainCook plain;
     for (auto _ : state) {
-        plain.cook(&output.block, &host);
+        plain.cook(&output.block, &host.node.hostInputs());
         benchmark::DoNotOptimize(output.storage.data());
         benchmark::ClobberMemory();
     }
@@ -153,15 +108,16 @@ void runFloorOf(benchmark::State& state, const BenchCase& c, const FloorGrid& gr
 
 void runFloor(benchmark::State& state, const BenchCase& c)
 {
-    const CaseInputs inputs(c);
-    const std::vector<const float*> offsetRows = rowsOf(inputs.offsets);
-    const std::vector<const float*> edgeRows = rowsOf(inputs.edges);
-    const OwnedOutput output(c);
-    const bool widthRows = c.edges == Edges::Grid;
-    const FloorGrid grid{offsetRows.data(), edgeRows.data(),
-                         c.edges == Edges::Lone ? inputs.edges.values[0][0]
+    const CaseNode host(c);
+    const OwnedOutput output(host.node.output());
+    const InputBlock* offsets = host.node.hostInputs().InputBlockAt(1);
+    const InputBlock* edges = host.node.hostInputs().InputBlockAt(2);
+    const FloorGrid grid{offsets != nullptr ? offsets->channelData : nullptr,
+                         edges != nullptr ? edges->channelData : nullptr,
+                         c.edges == Edges::Lone ? edges->channelData[0][0]
                                                 : CaseInputs::EdgeParameter,
                          c.channels, c.samples};
+    const bool widthRows = c.edges == Edges::Grid;
     if (c.offsetsWired && widthRows)
         runFloorOf<false, true>(state, c, grid, output);
     else if (c.offsetsWired)
@@ -181,7 +137,7 @@ std::vector<BenchCase> cases()
         int32_t channels, samples;
     };
     const std::vector<Grid> grids{
-        {false, 1, 10},      {false, 1, 1000},    {false, 1, 100000}, {false, 1, 1000000},
+        {false, 1, 10},     {false, 1, 1000},   {false, 1, 100000}, {false, 1, 1000000},
         {true, 1, 1000000}, {true, 1000, 1000}, {true, 1000000, 1},
     };
     std::vector<BenchCase> all;

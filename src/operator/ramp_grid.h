@@ -164,33 +164,51 @@ void writeOneChannel(const Offsets offsets, const Widths widths, double phase, i
 
 // Grid element (j, i) to output channel i, sample j: the transpose. Four grid channels at a
 // time are read along their samples, and each tile of four by four ramps is transposed in
-// registers, so that reads and stores both run along rows. The last grid channels, fewer than
-// four, are stored one sample per output channel.
+// registers, so that reads and stores both run along rows; the last grid channels, fewer than
+// four, are stored one sample per output channel. A grid of fewer samples than a strip holds is
+// read across its channels instead.
 template <typename Offsets, typename Widths>
 void writeMultiChannels(const Offsets offsets, const Widths widths, double phase, int32_t channels,
                         int32_t samples, float* const* output)
 {
+    if (samples < StripLength) {
+        for (int32_t i = 0; i < samples; ++i)
+            forEachStrip(
+                channels, phase,
+                [=](int32_t j, int32_t lanes) {
+                    return acrossChannels(offsets, widths, j, i, lanes);
+                },
+                [=](int32_t j, int32_t lanes, __m128 ramps) {
+                    kernel::storeFirst(output[i] + j, ramps, lanes);
+                });
+        return;
+    }
+    // The tile of grid channels j .. j + 3 and samples i .. i + lanes - 1.
+    auto tile = [=](int32_t j, int32_t i, int32_t lanes) {
+        const Strip strip0 = alongSamples(offsets, widths, j, i, lanes);
+        const Strip strip1 = alongSamples(offsets, widths, j + 1, i, lanes);
+        const Strip strip2 = alongSamples(offsets, widths, j + 2, i, lanes);
+        const Strip strip3 = alongSamples(offsets, widths, j + 3, i, lanes);
+        __m128 row0 = kernel::phaseRamps(strip0.offsets, strip0.widths, phase);
+        __m128 row1 = kernel::phaseRamps(strip1.offsets, strip1.widths, phase);
+        __m128 row2 = kernel::phaseRamps(strip2.offsets, strip2.widths, phase);
+        __m128 row3 = kernel::phaseRamps(strip3.offsets, strip3.widths, phase);
+        _MM_TRANSPOSE4_PS(row0, row1, row2, row3);
+        _mm_storeu_ps(output[i] + j, row0);
+        if (lanes > 1)
+            _mm_storeu_ps(output[i + 1] + j, row1);
+        if (lanes > 2)
+            _mm_storeu_ps(output[i + 2] + j, row2);
+        if (lanes > 3)
+            _mm_storeu_ps(output[i + 3] + j, row3);
+    };
     int32_t j = 0;
     for (; j + StripLength <= channels; j += StripLength) {
-        for (int32_t i = 0; i < samples; i += StripLength) {
-            const int32_t lanes = samples - i < StripLength ? samples - i : StripLength;
-            const Strip strip0 = alongSamples(offsets, widths, j, i, lanes);
-            const Strip strip1 = alongSamples(offsets, widths, j + 1, i, lanes);
-            const Strip strip2 = alongSamples(offsets, widths, j + 2, i, lanes);
-            const Strip strip3 = alongSamples(offsets, widths, j + 3, i, lanes);
-            __m128 row0 = kernel::phaseRamps(strip0.offsets, strip0.widths, phase);
-            __m128 row1 = kernel::phaseRamps(strip1.offsets, strip1.widths, phase);
-            __m128 row2 = kernel::phaseRamps(strip2.offsets, strip2.widths, phase);
-            __m128 row3 = kernel::phaseRamps(strip3.offsets, strip3.widths, phase);
-            _MM_TRANSPOSE4_PS(row0, row1, row2, row3);
-            _mm_storeu_ps(output[i] + j, row0);
-            if (lanes > 1)
-                _mm_storeu_ps(output[i + 1] + j, row1);
-            if (lanes > 2)
-                _mm_storeu_ps(output[i + 2] + j, row2);
-            if (lanes > 3)
-                _mm_storeu_ps(output[i + 3] + j, row3);
-        }
+        int32_t i = 0;
+        for (; i + StripLength <= samples; i += StripLength)
+            tile(j, i, StripLength);
+        if (i < samples)
+            tile(j, i, samples - i);
     }
     for (; j < channels; ++j)
         forEachStrip(

@@ -51,23 +51,10 @@ inline Doubles4 clampToUnit(Doubles4 x) { return {clampToUnit(x.low), clampToUni
 // Offsets as the ramp takes them: widened and clamped to the unit interval.
 inline Doubles4 clampedOffsets(__m128 offsets) { return clampToUnit(widen(offsets)); }
 
-// x rounded to the nearest single-precision value (ties to even), kept as a double, for +0 and
-// for x whose rounded value is a normal single: the low 29 of the 52 fraction bits are rounded
-// away on the bit pattern. It gives what converting to single and back gives, without the two
-// conversions, which would queue for the same port as the divisions.
-inline __m128d roundToSingle(__m128d x)
-{
-    const __m128i bits = _mm_castpd_si128(x);
-    const __m128i lowestKept = _mm_and_si128(_mm_srli_epi64(bits, 29), _mm_set1_epi64x(1));
-    const __m128i half = _mm_add_epi64(_mm_set1_epi64x(0x0fffffff), lowestKept);
-    return _mm_castsi128_pd(
-        _mm_and_si128(_mm_add_epi64(bits, half), _mm_set1_epi64x(~int64_t{0x1fffffff})));
-}
-
 // The generated offsets 1 - i / (n - 1) of the samples first .. first + 3, rounded to single
-// precision; `last` is n - 1, at least 1, and below 2^31. For i in 0 .. n - 1 they are +0 or lie
-// in 2^-31 .. 1, where the rounding above holds and the clamp changes nothing, so it is left
-// out; lanes beyond n - 1 are never stored.
+// precision and widened again; `last` is n - 1, at least 1. For i in 0 .. n - 1 they lie in 0..1
+// (+0 at the end), where the clamp changes nothing, so it is left out; lanes beyond n - 1 are
+// never stored.
 inline Doubles4 generatedOffsets(int32_t first, double last)
 {
     const __m128d one = _mm_set1_pd(1.0);
@@ -75,7 +62,7 @@ inline Doubles4 generatedOffsets(int32_t first, double last)
     const __m128d i = _mm_set1_pd(static_cast<double>(first));
     const __m128d low = _mm_sub_pd(one, _mm_div_pd(_mm_add_pd(i, _mm_set_pd(1.0, 0.0)), divisor));
     const __m128d high = _mm_sub_pd(one, _mm_div_pd(_mm_add_pd(i, _mm_set_pd(3.0, 2.0)), divisor));
-    return {roundToSingle(low), roundToSingle(high)};
+    return {_mm_cvtps_pd(_mm_cvtpd_ps(low)), _mm_cvtps_pd(_mm_cvtpd_ps(high))};
 }
 
 // y = ((c - 1) + (w + 1) * phase) / w, clamped to the unit interval, for two elements with

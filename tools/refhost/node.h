@@ -77,13 +77,14 @@ public:
     // larger than the limit; nothing is allocated then.
     void cook();
 
-    // The three steps of cook(), for a caller that repeats one of them alone, as a benchmark
-    // timing the plug-in's cook does. prepareOutput: cook policy, output shape, and allocation
-    // when the shape changed (throws HostError as cook() does); cookOutput: Cook into that
-    // output; nameChannels: a name for every output channel.
-    void prepareOutput();
+    // Cook alone, into the output of the last cook(), with the inputs and parameters as they
+    // are now: for a caller that times the plug-in's cook without the queries around it. The
+    // shape must not have changed since that cook().
     void cookOutput();
-    void nameChannels();
+
+    // What the node lends the plug-in's shape query and cook, for running another cook (a model
+    // of the plug-in's) on exactly the same inputs and parameters.
+    const HostInputs& hostInputs() const;
 
     // What the last cook asked and answered.
     const CookPolicy& cookPolicy() const { return policy; }
@@ -94,13 +95,15 @@ private:
     class Inputs;
 
     DeclaredParameter& declared(const std::string& name);
+    void prepareOutput();
     void allocateOutput(const OutputShape& shape);
+    void nameChannels();
 
     const PluginLibrary& library;
     PluginInfo info;
     ParameterPage page;
     std::vector<std::optional<InputBlock>> blocks;
-    std::vector<InputData> wired;
+    std::vector<std::vector<float>> wiredSamples; // per input, channel after channel
     std::vector<std::vector<const float*>> channelPointers;
     std::unique_ptr<Inputs> inputs;
     CHOP_CPlusPlusBase* object = nullptr;
