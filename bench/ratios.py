@@ -4,7 +4,8 @@
 For every case (LAYOUT/INPUTS/CHANNELSxSAMPLES) it prints cook/floor and plain/cook, and for
 each offset grid the multi-channel cook over the one-channel cook; each figure is checked
 against its goal. Usage: stagra-bench --benchmark_format=json | bench/ratios.py
-(or ratios.py FILE). With repetitions, the medians are used. Exit status 1 when a goal is missed.
+(or ratios.py FILE). With --benchmark_repetitions, the fastest repetition of each is used:
+repeat with --benchmark_enable_random_interleaving=true on a quiet machine. Exit status 1 when a goal is missed.
 """
 import json
 import sys
@@ -15,13 +16,16 @@ LAYOUT_GOAL = 1.5  # multi-channel over one-channel cook, 1000x1000 offsets
 
 
 def load(stream):
+    """Time of every benchmark: the fastest repetition when there are several, else the run."""
     runs = json.load(stream)["benchmarks"]
     times = {}
     for run in runs:
-        if run.get("run_type") == "aggregate" and run.get("aggregate_name") != "median":
-            continue
         name = run.get("run_name", run["name"])
-        times[name] = run["real_time"]
+        if run.get("run_type") == "aggregate":
+            if run.get("aggregate_name") == "min":
+                times[name] = run["real_time"]
+        else:
+            times.setdefault(name, run["real_time"])
     return times
 
 

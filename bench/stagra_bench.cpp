@@ -1,6 +1,7 @@
 // stagra-bench: for every case, the plug-in's cook through its exports and the reference host
 // ("cook"), the plain model of the same steps ("plain") and the cost floor of any correct cook
 // ("floor"), each named KIND/LAYOUT/INPUTS/CHANNELSxSAMPLES.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -148,15 +149,24 @@ std::vector<BenchCase> cases()
     return all;
 }
 
+// The fastest of the repetitions, least disturbed by whatever else the machine runs.
+double fastest(const std::vector<double>& times)
+{
+    return *std::min_element(times.begin(), times.end());
+}
+
 void registerAll()
 {
     for (const BenchCase& c : cases()) {
         benchmark::RegisterBenchmark(("cook/" + c.name()).c_str(), runCook, c)
-            ->Unit(benchmark::kMicrosecond);
+            ->Unit(benchmark::kMicrosecond)
+            ->ComputeStatistics("min", fastest);
         benchmark::RegisterBenchmark(("plain/" + c.name()).c_str(), runPlain, c)
-            ->Unit(benchmark::kMicrosecond);
+            ->Unit(benchmark::kMicrosecond)
+            ->ComputeStatistics("min", fastest);
         benchmark::RegisterBenchmark(("floor/" + c.name()).c_str(), runFloor, c)
-            ->Unit(benchmark::kMicrosecond);
+            ->Unit(benchmark::kMicrosecond)
+            ->ComputeStatistics("min", fastest);
     }
 }
 
