@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -142,6 +143,15 @@ struct GuardedOutput
     OutputBlock block{};
 };
 
+// The first position at which two arenas differ in any bit, or their size when none does.
+size_t firstDifference(const std::vector<float>& cooked, const std::vector<float>& modelled)
+{
+    size_t at = 0;
+    while (at < cooked.size() && bits(cooked[at]) == bits(modelled[at]))
+        ++at;
+    return at;
+}
+
 // One random cook: its parameters and inputs, and how it was drawn, for the failure message.
 struct Trial
 {
@@ -235,6 +245,17 @@ void drawTrial(Draw& draw, Trial& trial)
                       << "x" << trial.outputSamples;
 }
 
+// Nothing wired and a layout that writes nothing: a cook that only advances the clock.
+class IdleInputs final : public HostInputs
+{
+public:
+    const InputBlock* InputBlockAt(int32_t) const override { return nullptr; }
+    double ParameterValue(const char* name, int32_t) const override
+    {
+        return std::string_view(name) == "Outputformat" ? 2.0 : 0.0;
+    }
+};
+
 TEST(CookMatchesPlainModel, BitForBitOverRandomGridsAndInputs)
 {
     Draw draw(0x5eed5a7au);
@@ -243,8 +264,7 @@ TEST(CookMatchesPlainModel, BitForBitOverRandomGridsAndInputs)
         drawTrial(draw, trial);
 
         // Warm-up cooks move both clocks on without writing anything.
-        RecordingInputs idle;
-        idle.values["Outputformat"] = 2;
+        const IdleInputs idle;
         OutputBlock none{0, 0, nullptr};
         Instance instance;
         model::PlainCook plain;
@@ -261,11 +281,38 @@ TEST(CookMatchesPlainModel, BitForBitOverRandomGridsAndInputs)
         plain.cook(&modelled.block, &trial.inputs);
 
         ASSERT_EQ(cookRequests, trial.inputs.requests) << trial.description.str();
-        for (size_t at = 0; at < cooked.arena.size(); ++at)
-            ASSERT_EQ(bits(cooked.arena[at]), bits(modelled.arena[at]))
-                << "trial " << trialNumber << ": " << trial.description.str() << "; arena float "
-                << at;
+        const size_t at = firstDifference(cooked.arena, modelled.arena);
+        ASSERT_EQ(at, cooked.arena.size())
+            << "trial " << trialNumber << ": " << trial.description.str() << "; at float " << at
+            << ": cooked " << bits(cooked.arena[at]) << ", modelled " << bits(modelled.arena[at]);
     }
+}
+
+// Generated offsets of a long grid come close together, where rounding them to single precision
+// matters most; both layouts, on the clock and on a phase input.
+TEST(CookMatchesPlainModel, BitForBitOnALongGeneratedGrid)
+{
+    constexpr int32_t Samples = 1000003;
+    Wired phase;
+    phase.channels = {{0.37f}};
+    for (const int format : {0, 1})
+        for (const bool phaseWired : {false, true}) {
+            RecordingInputs inputs;
+            inputs.values = {{"Edge", 0.3}, {"Nsamples", Samples}, {"Outputformat", format}};
+            if (phaseWired)
+                inputs.blocks[0] = phase.block();
+            const int32_t channels = format == 1 ? Samples : 1;
+            const int32_t samples = format == 1 ? 1 : Samples;
+            GuardedOutput cooked(channels, samples);
+            GuardedOutput modelled(channels, samples);
+            Instance instance;
+            model::PlainCook plain;
+            instance->Cook(&cooked.block, &inputs);
+            plain.cook(&modelled.block, &inputs);
+            const size_t at = firstDifference(cooked.arena, modelled.arena);
+            ASSERT_EQ(at, cooked.arena.size())
+                << "format " << format << ", phase " << (phaseWired ? "input" : "clock");
+        }
 }
 
 } // namespace

@@ -51,6 +51,9 @@ void StagraCHOP::Cook(const OutputBlock* output, const HostInputs* inputs)
         channelLimit = std::min(count, output->sampleCount);
         sampleLimit = std::min(n, output->channelCount);
     }
+    // An empty grid, an empty block or a layout that is neither: nothing is written.
+    if (channelLimit <= 0 || sampleLimit <= 0)
+        return;
 
     // The element loops, one for each kind of offset and width source and each layout.
     auto write = [&](const auto& offsets, const auto& widths) {
