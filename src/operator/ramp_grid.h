@@ -14,6 +14,14 @@ using kernel::Doubles4;
 
 inline constexpr int32_t StripLength = 4;
 
+// The walks below are split into small functions to read like the steps they take, but the
+// element loops must call nothing: these are always inlined.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define STAGRA_ALWAYS_INLINE __forceinline
+#else
+#define STAGRA_ALWAYS_INLINE inline __attribute__((always_inline))
+#endif
+
 // Offsets read from the offset input.
 struct OffsetInput
 {
@@ -94,15 +102,15 @@ struct Strip
 };
 
 template <typename Offsets, typename Widths>
-Strip alongSamples(const Offsets& offsets, const Widths& widths, int32_t j, int32_t i,
-                   int32_t lanes)
+STAGRA_ALWAYS_INLINE Strip alongSamples(const Offsets& offsets, const Widths& widths, int32_t j,
+                                        int32_t i, int32_t lanes)
 {
     return {offsets.alongSamples(j, i, lanes), widths.alongSamples(j, i, lanes)};
 }
 
 template <typename Offsets, typename Widths>
-Strip acrossChannels(const Offsets& offsets, const Widths& widths, int32_t j, int32_t i,
-                     int32_t lanes)
+STAGRA_ALWAYS_INLINE Strip acrossChannels(const Offsets& offsets, const Widths& widths, int32_t j,
+                                          int32_t i, int32_t lanes)
 {
     return {offsets.acrossChannels(j, i, lanes), widths.acrossChannels(j, i, lanes)};
 }
@@ -112,7 +120,7 @@ Strip acrossChannels(const Offsets& offsets, const Widths& widths, int32_t j, in
 // any of their ramps is computed, so that the divisions of a generated offset overlap with the
 // ramp divisions of the strips before it instead of waiting for them.
 template <typename Read, typename Write>
-inline void forEachStrip(int32_t length, double phase, Read read, Write write)
+STAGRA_ALWAYS_INLINE void forEachStrip(int32_t length, double phase, Read read, Write write)
 {
     constexpr int32_t L = StripLength;
     int32_t start = 0;
@@ -162,6 +170,30 @@ void writeOneChannel(const Offsets offsets, const Widths widths, double phase, i
     }
 }
 
+// The ramps of grid channels j .. j + 3, samples i .. i + lanes - 1, read along the samples
+// of each channel, transposed in registers and stored along output channels i .. i + lanes - 1.
+template <typename Offsets, typename Widths>
+STAGRA_ALWAYS_INLINE void writeTile(const Offsets& offsets, const Widths& widths, double phase,
+                                    int32_t j, int32_t i, int32_t lanes, float* const* output)
+{
+    const Strip strip0 = alongSamples(offsets, widths, j, i, lanes);
+    const Strip strip1 = alongSamples(offsets, widths, j + 1, i, lanes);
+    const Strip strip2 = alongSamples(offsets, widths, j + 2, i, lanes);
+    const Strip strip3 = alongSamples(offsets, widths, j + 3, i, lanes);
+    __m128 row0 = kernel::phaseRamps(strip0.offsets, strip0.widths, phase);
+    __m128 row1 = kernel::phaseRamps(strip1.offsets, strip1.widths, phase);
+    __m128 row2 = kernel::phaseRamps(strip2.offsets, strip2.widths, phase);
+    __m128 row3 = kernel::phaseRamps(strip3.offsets, strip3.widths, phase);
+    _MM_TRANSPOSE4_PS(row0, row1, row2, row3);
+    _mm_storeu_ps(output[i] + j, row0);
+    if (lanes > 1)
+        _mm_storeu_ps(output[i + 1] + j, row1);
+    if (lanes > 2)
+        _mm_storeu_ps(output[i + 2] + j, row2);
+    if (lanes > 3)
+        _mm_storeu_ps(output[i + 3] + j, row3);
+}
+
 // Grid element (j, i) to output channel i, sample j: the transpose. Four grid channels at a
 // time are read along their samples, and each tile of four by four ramps is transposed in
 // registers, so that reads and stores both run along rows; the last grid channels, fewer than
@@ -183,32 +215,13 @@ void writeMultiChannels(const Offsets offsets, const Widths widths, double phase
                 });
         return;
     }
-    // The tile of grid channels j .. j + 3 and samples i .. i + lanes - 1.
-    auto tile = [=](int32_t j, int32_t i, int32_t lanes) {
-        const Strip strip0 = alongSamples(offsets, widths, j, i, lanes);
-        const Strip strip1 = alongSamples(offsets, widths, j + 1, i, lanes);
-        const Strip strip2 = alongSamples(offsets, widths, j + 2, i, lanes);
-        const Strip strip3 = alongSamples(offsets, widths, j + 3, i, lanes);
-        __m128 row0 = kernel::phaseRamps(strip0.offsets, strip0.widths, phase);
-        __m128 row1 = kernel::phaseRamps(strip1.offsets, strip1.widths, phase);
-        __m128 row2 = kernel::phaseRamps(strip2.offsets, strip2.widths, phase);
-        __m128 row3 = kernel::phaseRamps(strip3.offsets, strip3.widths, phase);
-        _MM_TRANSPOSE4_PS(row0, row1, row2, row3);
-        _mm_storeu_ps(output[i] + j, row0);
-        if (lanes > 1)
-            _mm_storeu_ps(output[i + 1] + j, row1);
-        if (lanes > 2)
-            _mm_storeu_ps(output[i + 2] + j, row2);
-        if (lanes > 3)
-            _mm_storeu_ps(output[i + 3] + j, row3);
-    };
     int32_t j = 0;
     for (; j + StripLength <= channels; j += StripLength) {
         int32_t i = 0;
         for (; i + StripLength <= samples; i += StripLength)
-            tile(j, i, StripLength);
+            writeTile(offsets, widths, phase, j, i, StripLength, output);
         if (i < samples)
-            tile(j, i, samples - i);
+            writeTile(offsets, widths, phase, j, i, samples - i, output);
     }
     for (; j < channels; ++j)
         forEachStrip(
