@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Turns `stagra-bench --benchmark_format=json` output into the README's table of ratios.
 
-For every case (LAYOUT/INPUTS/CHANNELSxSAMPLES) it prints cook/floor and plain/cook, and for
-each offset grid the multi-channel cook over the one-channel cook; each figure is checked
-against its goal. Usage: stagra-bench --benchmark_format=json | bench/ratios.py
+For every INPUTS/CHANNELSxSAMPLES it prints cook/floor and plain/cook in both layouts and, for
+offset inputs, the multi-channel cook over the one-channel cook; a figure that misses its goal
+is marked. Usage: stagra-bench --benchmark_format=json | bench/ratios.py
 (or ratios.py FILE). With --benchmark_repetitions, the fastest repetition of each is used:
 repeat with --benchmark_enable_random_interleaving=true on a quiet machine. Exit status 1 when a goal is missed.
 """
@@ -29,41 +29,41 @@ def load(stream):
     return times
 
 
-def elements(case):
-    channels, samples = case.rsplit("/", 1)[1].split("x")
+def elements(grid):
+    channels, samples = grid.split("x")
     return int(channels) * int(samples)
 
 
 def main():
     stream = open(sys.argv[1]) if len(sys.argv) > 1 else sys.stdin
     times = load(stream)
-    cases = sorted({name.split("/", 1)[1] for name in times if name.startswith("cook/")},
-                   key=lambda c: (elements(c), c))
+    # A row per INPUTS/CHANNELSxSAMPLES, both layouts side by side.
+    rows = sorted({name.split("/", 2)[2] for name in times if name.startswith("cook/")},
+                  key=lambda row: (row.startswith("offsets"), elements(row.split("/")[1]), row))
     missed = 0
-    print("| case | cook / floor | plain / cook |")
-    print("|---|---|---|")
-    for case in cases:
-        cook, plain, floor = (times[f"{kind}/{case}"] for kind in ("cook", "plain", "floor"))
-        over_floor = cook / floor
-        over_cook = plain / cook
-        floor_ok = elements(case) < 100000 or over_floor <= COOK_FLOOR_GOAL
-        plain_ok = over_cook >= PLAIN_COOK_GOAL
-        missed += (not floor_ok) + (not plain_ok)
-        mark = lambda ok: "" if ok else " (missed)"
-        print(f"| `{case}` | {over_floor:.2f}{mark(floor_ok)} | {over_cook:.1f}{mark(plain_ok)} |")
-    print()
-    print("| offset grid | multichannels cook / onechannel cook |")
-    print("|---|---|")
-    for case in cases:
-        if not case.startswith("onechannel/offsets"):
-            continue
-        one = times[f"cook/{case}"]
-        multi = times["cook/" + case.replace("onechannel", "multichannels", 1)]
-        ratio = multi / one
-        ok = not case.endswith("/1000x1000") or ratio <= LAYOUT_GOAL
+
+    def figure(value, ok, digits):
+        nonlocal missed
         missed += not ok
-        grid = case.split("/", 1)[1]
-        print(f"| `{grid}` | {ratio:.2f}{'' if ok else ' (missed)'} |")
+        return f"{value:.{digits}f}" + ("" if ok else " (missed)")
+
+    print("| inputs / grid | one: cook/floor | one: plain/cook "
+          "| multi: cook/floor | multi: plain/cook | multi/one cook |")
+    print("|---|---|---|---|---|---|")
+    for row in rows:
+        large = elements(row.split("/")[1]) >= 100000
+        cells = []
+        cook = {}
+        for layout in ("onechannel", "multichannels"):
+            cook[layout] = times[f"cook/{layout}/{row}"]
+            over_floor = cook[layout] / times[f"floor/{layout}/{row}"]
+            over_cook = times[f"plain/{layout}/{row}"] / cook[layout]
+            cells.append(figure(over_floor, not large or over_floor <= COOK_FLOOR_GOAL, 2))
+            cells.append(figure(over_cook, over_cook >= PLAIN_COOK_GOAL, 1))
+        layouts = cook["multichannels"] / cook["onechannel"]
+        cells.append(figure(layouts, not row.endswith("/1000x1000") or layouts <= LAYOUT_GOAL, 2)
+                     if row.startswith("offsets") else "")
+        print(f"| `{row}` | " + " | ".join(cells) + " |")
     return 1 if missed else 0
 
 
