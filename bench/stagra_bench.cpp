@@ -111,8 +111,8 @@ void runFloor(benchmark::State& state, const BenchCase& c)
 {
     const CaseNode host(c);
     const OwnedOutput output(host.node.output());
-    const InputBlock* offsets = host.node.hostInputs().InputBlockAt(1);
-    const InputBlock* edges = host.node.hostInputs().InputBlockAt(2);
+    const InputBlock* offsets = host.node.wiredInput(1);
+    const InputBlock* edges = host.node.wiredInput(2);
     const FloorGrid grid{offsets != nullptr ? offsets->channelData : nullptr,
                          edges != nullptr ? edges->channelData : nullptr,
                          c.edges == Edges::Lone ? edges->channelData[0][0]
