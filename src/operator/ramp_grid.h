@@ -1,6 +1,8 @@
 // The offset grid walked in strips of four elements: four samples of one grid channel, or one
 // sample of four grid channels, whichever lets the strip's four ramps be stored side by side in
-// the output. Offsets and edge widths come from sources that hand over a strip at a time.
+// the output; the transpose goes by tiles of four strips. Offsets and edge widths come from
+// sources that hand over a strip at a time, and are taken by value so that their fields stay in
+// registers through the loops.
 #pragma once
 
 #include <algorithm>
