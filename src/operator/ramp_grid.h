@@ -16,24 +16,16 @@ using kernel::Doubles4;
 
 inline constexpr int32_t StripLength = 4;
 
-// The walks below are split into small functions to read like the steps they take, but the
-// element loops must call nothing: these are always inlined.
-#if defined(_MSC_VER) && !defined(__clang__)
-#define STAGRA_ALWAYS_INLINE __forceinline
-#else
-#define STAGRA_ALWAYS_INLINE inline __attribute__((always_inline))
-#endif
-
 // Offsets read from the offset input.
 struct OffsetInput
 {
     const float* const* rows;
 
-    Doubles4 alongSamples(int32_t j, int32_t i, int32_t lanes) const
+    STAGRA_ALWAYS_INLINE Doubles4 alongSamples(int32_t j, int32_t i, int32_t lanes) const
     {
         return kernel::clampedOffsets(kernel::loadFirst(rows[j] + i, lanes));
     }
-    Doubles4 acrossChannels(int32_t j, int32_t i, int32_t lanes) const
+    STAGRA_ALWAYS_INLINE Doubles4 acrossChannels(int32_t j, int32_t i, int32_t lanes) const
     {
         return kernel::clampedOffsets(kernel::gather(rows, j, i, lanes));
     }
@@ -46,11 +38,11 @@ struct GeneratedOffsets
 {
     double last; // n - 1
 
-    Doubles4 alongSamples(int32_t, int32_t i, int32_t) const
+    STAGRA_ALWAYS_INLINE Doubles4 alongSamples(int32_t, int32_t i, int32_t) const
     {
         return kernel::generatedOffsets(i, last);
     }
-    Doubles4 acrossChannels(int32_t, int32_t i, int32_t) const
+    STAGRA_ALWAYS_INLINE Doubles4 acrossChannels(int32_t, int32_t i, int32_t) const
     {
         return kernel::generatedOffsets(i, last);
     }
@@ -61,8 +53,14 @@ struct ConstantWidth
 {
     double width;
 
-    Doubles4 alongSamples(int32_t, int32_t, int32_t) const { return kernel::splat(width); }
-    Doubles4 acrossChannels(int32_t, int32_t, int32_t) const { return kernel::splat(width); }
+    STAGRA_ALWAYS_INLINE Doubles4 alongSamples(int32_t, int32_t, int32_t) const
+    {
+        return kernel::splat(width);
+    }
+    STAGRA_ALWAYS_INLINE Doubles4 acrossChannels(int32_t, int32_t, int32_t) const
+    {
+        return kernel::splat(width);
+    }
 };
 
 // Edge widths read from the edge input at (min(last channel, j), min(last sample, i)), floored.
@@ -73,7 +71,7 @@ struct WidthInput
     int32_t lastSample;
     double minimum;
 
-    Doubles4 alongSamples(int32_t j, int32_t i, int32_t lanes) const
+    STAGRA_ALWAYS_INLINE Doubles4 alongSamples(int32_t j, int32_t i, int32_t lanes) const
     {
         const float* row = rows[std::min(lastChannel, j)];
         const __m128 widths =
@@ -83,7 +81,7 @@ struct WidthInput
                              row[std::min(lastSample, i + 1)], row[std::min(lastSample, i)]);
         return kernel::edgeFloor(kernel::widen(widths), minimum);
     }
-    Doubles4 acrossChannels(int32_t j, int32_t i, int32_t lanes) const
+    STAGRA_ALWAYS_INLINE Doubles4 acrossChannels(int32_t j, int32_t i, int32_t lanes) const
     {
         const int32_t at = std::min(lastSample, i);
         const __m128 widths = j + lanes - 1 <= lastChannel
