@@ -164,22 +164,21 @@ void writeOneChannel(const Offsets offsets, const Widths widths, double phase, i
         for (int32_t j = 0; j < channels; ++j)
             forEachStrip(
                 samples, phase,
-                [=](int32_t i, int32_t lanes) {
+                [=](int32_t i, int32_t lanes) STAGRA_ALWAYS_INLINE_LAMBDA {
                     return alongSamples(offsets, widths, j, i, lanes);
                 },
-                [=](int32_t i, int32_t lanes, __m128 ramps) {
+                [=](int32_t i, int32_t lanes, __m128 ramps) STAGRA_ALWAYS_INLINE_LAMBDA {
                     kernel::storeFirst(output[j] + i, ramps, lanes);
                 });
     } else {
         for (int32_t i = 0; i < samples; ++i)
             forEachStrip(
                 channels, phase,
-                [=](int32_t j, int32_t lanes) {
+                [=](int32_t j, int32_t lanes) STAGRA_ALWAYS_INLINE_LAMBDA {
                     return acrossChannels(offsets, widths, j, i, lanes);
                 },
-                [=](int32_t j, int32_t lanes, __m128 ramps) {
-                    kernel::scatter(output, j, i, ramps, lanes);
-                });
+                [=](int32_t j, int32_t lanes, __m128 ramps)
+                    STAGRA_ALWAYS_INLINE_LAMBDA { kernel::scatter(output, j, i, ramps, lanes); });
     }
 }
 
@@ -220,10 +219,10 @@ void writeMultiChannels(const Offsets offsets, const Widths widths, double phase
         for (int32_t i = 0; i < samples; ++i)
             forEachStrip(
                 channels, phase,
-                [=](int32_t j, int32_t lanes) {
+                [=](int32_t j, int32_t lanes) STAGRA_ALWAYS_INLINE_LAMBDA {
                     return acrossChannels(offsets, widths, j, i, lanes);
                 },
-                [=](int32_t j, int32_t lanes, __m128 ramps) {
+                [=](int32_t j, int32_t lanes, __m128 ramps) STAGRA_ALWAYS_INLINE_LAMBDA {
                     kernel::storeFirst(output[i] + j, ramps, lanes);
                 });
         return;
@@ -239,10 +238,10 @@ void writeMultiChannels(const Offsets offsets, const Widths widths, double phase
     for (; j < channels; ++j)
         forEachStrip(
             samples, phase,
-            [=](int32_t i, int32_t lanes) { return alongSamples(offsets, widths, j, i, lanes); },
-            [=](int32_t i, int32_t lanes, __m128 ramps) {
-                kernel::scatter(output, i, j, ramps, lanes);
-            });
+            [=](int32_t i, int32_t lanes)
+                STAGRA_ALWAYS_INLINE_LAMBDA { return alongSamples(offsets, widths, j, i, lanes); },
+            [=](int32_t i, int32_t lanes, __m128 ramps)
+                STAGRA_ALWAYS_INLINE_LAMBDA { kernel::scatter(output, i, j, ramps, lanes); });
 }
 
 } // namespace stagra::grid

@@ -12,8 +12,10 @@
 // read like the steps they take; the loops must call nothing, so these are always inlined.
 #if defined(_MSC_VER) && !defined(__clang__)
 #define STAGRA_ALWAYS_INLINE __forceinline
+#define STAGRA_ALWAYS_INLINE_LAMBDA [[msvc::forceinline]]
 #else
 #define STAGRA_ALWAYS_INLINE inline __attribute__((always_inline))
+#define STAGRA_ALWAYS_INLINE_LAMBDA __attribute__((always_inline))
 #endif
 
 namespace stagra::kernel {
