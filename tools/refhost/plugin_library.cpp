@@ -48,7 +48,7 @@ void* findSymbol(void* handle, const char* name)
     return reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(handle), name));
 }
 
-std::string executablePath()
+std::string executablePathOfSelf()
 {
     char buffer[MAX_PATH * 4] = {};
     const DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
@@ -71,7 +71,7 @@ void closeLibrary(void* handle) { dlclose(handle); }
 
 void* findSymbol(void* handle, const char* name) { return dlsym(handle, name); }
 
-std::string executablePath()
+std::string executablePathOfSelf()
 {
     char buffer[PATH_MAX] = {};
     const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
@@ -117,6 +117,8 @@ PluginInfo PluginLibrary::describe() const
                       icon.value,                   description.minimumInputs,
                       description.maximumInputs,    authorName.value, authorContact.value};
 }
+
+std::string executablePath() { return executablePathOfSelf(); }
 
 std::string libraryBesideExecutable(const std::string& baseName)
 {

@@ -1,0 +1,177 @@
+// The validator finds each planted fault under the check meant for it, names how the check's
+// process ended, and passes sound plug-ins.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "refhost/plugin_library.h"
+#include "validate/validate_command.h"
+
+using namespace stagra::validate;
+
+namespace {
+
+constexpr uint64_t Seed = 20261222;
+
+std::vector<CheckOutcome> validate(const std::string& library, const std::string& filter = "",
+                                   std::chrono::milliseconds timeLimit = std::chrono::seconds(120))
+{
+    RunOptions options;
+    options.settings = CheckSettings{refhost::libraryBesideExecutable(library), Seed, 200};
+    options.filter = filter;
+    options.timeLimit = timeLimit;
+    return runChecks(options);
+}
+
+std::string failures(const std::vector<CheckOutcome>& outcomes)
+{
+    std::string text;
+    for (const CheckOutcome& outcome : outcomes)
+        if (!outcome.passed)
+            text += outcome.name + ": " + outcome.reason + "\n" + outcome.output;
+    return text;
+}
+
+const CheckOutcome& outcomeOf(const std::vector<CheckOutcome>& outcomes, const std::string& name)
+{
+    const auto found =
+        std::find_if(outcomes.begin(), outcomes.end(),
+                     [&](const CheckOutcome& outcome) { return outcome.name == name; });
+    if (found == outcomes.end())
+        throw std::runtime_error("no outcome for " + name);
+    return *found;
+}
+
+class SoundPlugins : public ::testing::TestWithParam<std::string>
+{
+};
+
+TEST_P(SoundPlugins, PassEveryCheck)
+{
+    const std::vector<CheckOutcome> outcomes = validate(GetParam());
+    EXPECT_EQ(outcomes.size(), allChecks().size());
+    EXPECT_EQ(failures(outcomes), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, SoundPlugins, ::testing::Values("StagraCHOP", "faulty_none"));
+
+struct FaultCase
+{
+    std::string library;
+    std::string filter;                         // the checks to run; all when empty
+    std::map<std::string, std::string> failing; // each check named fails for this reason
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.library; }
+
+#if defined(_WIN32)
+const std::string InvalidAccess = "ACCESS_VIOLATION";
+const std::string Aborted = "abort";
+#else
+const std::string InvalidAccess = "SEGV";
+const std::string Aborted = "SIGABRT";
+#endif
+
+const std::vector<FaultCase> Faults{
+    {"faulty_store_past_end", "", {{"guarded-output", InvalidAccess}}},
+    {"faulty_null_input_on_nan", "", {{"random-cooks", InvalidAccess}}},
+    {"faulty_shared_state",
+     "",
+     {{"determinism", "two objects given the same calls differ"},
+      {"isolation", "on concurrent threads it gave other bits than cooked alone"}}},
+    {"faulty_page_changes", "", {{"parameters", "call 2 on the same object declared 'Level'"}}},
+    {"faulty_hang_on_nan", "random-cooks", {{"random-cooks", "hung"}}},
+    {"faulty_abort_on_negative", "random-cooks", {{"random-cooks", Aborted}}},
+};
+
+// Checks that never cook, which a fault in the cook must leave passing.
+const std::vector<std::string> CookFree{"exports", "description", "lifecycle"};
+
+class PlantedFaults : public ::testing::TestWithParam<FaultCase>
+{
+};
+
+TEST_P(PlantedFaults, FailTheirCheckAndNoOther)
+{
+    const FaultCase& fault = GetParam();
+    const std::vector<CheckOutcome> outcomes =
+        validate(fault.library, fault.filter, std::chrono::seconds(fault.filter.empty() ? 120 : 3));
+    for (const auto& [name, reason] : fault.failing) {
+        const CheckOutcome& outcome = outcomeOf(outcomes, name);
+        EXPECT_FALSE(outcome.passed) << name;
+        EXPECT_NE(outcome.reason.find(reason), std::string::npos) << name << ": " << outcome.reason;
+    }
+    if (fault.filter.empty()) {
+        for (const std::string& name : CookFree)
+            EXPECT_TRUE(outcomeOf(outcomes, name).passed) << failures(outcomes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PlantedFaults, ::testing::ValuesIn(Faults),
+                         [](const auto& info) { return info.param.library; });
+
+struct CommandCase
+{
+    std::string name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string printed; // on standard output, or on standard error for a usage error
+};
+
+void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<CommandCase> Commands{
+    {"ListsEveryCheck", {"--list"}, 0, "isolation"},
+    {"ListsTheFilteredChecks", {"--list", "--filter", "guarded"}, 0, "guarded-output"},
+    {"PassingRunPrintsSeed", {"--seed", "7", "--filter", "exports"}, 0, "seed 7,"},
+    {"FailingRunShowsReasonAndReplay",
+     {"--plugin", "faulty_page_changes", "--seed", "9", "--filter", "param"},
+     1,
+     "--seed 9 --iterations 500 --filter NAME"},
+    {"OnlyFailedHidesPasses",
+     {"--plugin", "faulty_page_changes", "--filter", "e", "--only-failed"},
+     1,
+     "parameters"},
+    {"UnknownOption", {"--frobnicate"}, 2, "unknown option '--frobnicate'"},
+    {"ZeroIterations", {"--iterations", "0"}, 2, "--iterations takes a whole number"},
+    {"UnknownFilter", {"--filter", "nothing"}, 2, "no check is named like 'nothing'"},
+    {"MissingValue", {"--seed"}, 2, "--seed needs a value"},
+    {"MissingPlugin", {"--plugin", "no/such/library.so"}, 1, "no plug-in library at"},
+};
+
+class Command : public ::testing::TestWithParam<CommandCase>
+{
+};
+
+TEST_P(Command, ExitsAndPrintsAsExpected)
+{
+    std::vector<std::string> arguments = GetParam().arguments;
+    for (size_t at = 0; at + 1 < arguments.size(); ++at)
+        if (arguments[at] == "--plugin" && arguments[at + 1].rfind("faulty", 0) == 0)
+            arguments[at + 1] = refhost::libraryBesideExecutable(arguments[at + 1]);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int status = runValidate(arguments);
+    const std::string printed =
+        ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, GetParam().status) << printed;
+    EXPECT_NE(printed.find(GetParam().printed), std::string::npos) << printed;
+    if (GetParam().name == "OnlyFailedHidesPasses") {
+        EXPECT_EQ(printed.find("exports "), std::string::npos) << printed;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Command, ::testing::ValuesIn(Commands),
+                         [](const auto& info) { return info.param.name; });
+
+} // namespace
+
+// The validator runs each check in a new process of this executable: answer those here.
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::string(argv[1]) == "validate")
+        return runValidate(std::vector<std::string>(argv + 2, argv + argc));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
