@@ -43,6 +43,20 @@ const CheckOutcome& outcomeOf(const std::vector<CheckOutcome>& outcomes, const s
     return *found;
 }
 
+// Whether `text` holds one of the '|'-separated `choices`.
+bool holdsOneOf(const std::string& text, const std::string& choices)
+{
+    size_t start = 0;
+    while (true) {
+        const size_t end = choices.find('|', start);
+        if (text.find(choices.substr(start, end - start)) != std::string::npos)
+            return true;
+        if (end == std::string::npos)
+            return false;
+        start = end + 1;
+    }
+}
+
 class SoundPlugins : public ::testing::TestWithParam<std::string>
 {
 };
@@ -60,22 +74,25 @@ struct FaultCase
 {
     std::string library;
     std::string filter;                         // the checks to run; all when empty
-    std::map<std::string, std::string> failing; // each check named fails for this reason
+    std::map<std::string, std::string> failing; // each check named fails, for one of the reasons
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.library; }
 
+// How each platform names the faults; a sanitized build names a null access before it happens.
 #if defined(_WIN32)
 const std::string InvalidAccess = "ACCESS_VIOLATION";
+const std::string NullAccess = InvalidAccess;
 const std::string Aborted = "abort";
 #else
 const std::string InvalidAccess = "SEGV";
+const std::string NullAccess = "SEGV|null pointer";
 const std::string Aborted = "SIGABRT";
 #endif
 
 const std::vector<FaultCase> Faults{
     {"faulty_store_past_end", "", {{"guarded-output", InvalidAccess}}},
-    {"faulty_null_input_on_nan", "", {{"random-cooks", InvalidAccess}}},
+    {"faulty_null_input_on_nan", "", {{"random-cooks", NullAccess}}},
     {"faulty_shared_state",
      "",
      {{"determinism", "two objects given the same calls differ"},
@@ -100,7 +117,7 @@ TEST_P(PlantedFaults, FailTheirCheckAndNoOther)
     for (const auto& [name, reason] : fault.failing) {
         const CheckOutcome& outcome = outcomeOf(outcomes, name);
         EXPECT_FALSE(outcome.passed) << name;
-        EXPECT_NE(outcome.reason.find(reason), std::string::npos) << name << ": " << outcome.reason;
+        EXPECT_TRUE(holdsOneOf(outcome.reason, reason)) << name << ": " << outcome.reason;
     }
     if (fault.filter.empty()) {
         for (const std::string& name : CookFree)
