@@ -23,3 +23,10 @@ if(STAGRA_SANITIZERS)
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${STAGRA_SANITIZERS})
 endif()
+
+# The fuzz build gives every target libFuzzer's coverage, so that the fuzzers see into the
+# plug-in they load.
+option(STAGRA_FUZZ "Build the libFuzzer targets in fuzz/ (clang only)" OFF)
+if(STAGRA_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
