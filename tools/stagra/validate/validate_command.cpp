@@ -8,6 +8,7 @@
 #include <optional>
 #include <random>
 
+#include "refhost/host_error.h"
 #include "refhost/plugin_library.h"
 
 #if defined(_WIN32)
@@ -132,6 +133,8 @@ int runInChild(const std::string& name, const CheckSettings& settings)
             check->run(settings);
         } catch (const CheckFailure& fault) {
             failure = fault.what();
+        } catch (const refhost::HostError& refusal) {
+            failure = refusal.what(); // a library the host cannot load or a node it cannot make
         } catch (const std::exception& error) {
             failure = std::string("an exception escaped: ") + error.what();
         } catch (...) {
@@ -176,7 +179,9 @@ CheckOutcome judge(const std::string& name, const ChildOutcome& child,
         size_t end = child.output.find('\n', line);
         if (end == std::string::npos)
             end = child.output.size();
-        const std::string text = child.output.substr(line, end - line);
+        std::string text = child.output.substr(line, end - line);
+        if (!text.empty() && text.back() == '\r') // a Windows child's text-mode output
+            text.pop_back();
         if (text.rfind(Verdict, 0) == 0)
             verdict = text.substr(std::char_traits<char>::length(Verdict));
         else if (!text.empty())
