@@ -6,6 +6,7 @@
 #include <map>
 
 #include "refhost/plugin_library.h"
+#include "validate/child_process.h"
 #include "validate/validate_command.h"
 
 using namespace stagra::validate;
@@ -14,10 +15,23 @@ namespace {
 
 constexpr uint64_t Seed = 20261222;
 
+// The command beside this suite; the validator runs each check in a new process of it.
+std::string stagraProgram()
+{
+    const std::string self = refhost::executablePath();
+#if defined(_WIN32)
+    const char* name = "stagra.exe";
+#else
+    const char* name = "stagra";
+#endif
+    return self.substr(0, self.find_last_of("/\\") + 1) + name;
+}
+
 std::vector<CheckOutcome> validate(const std::string& library, const std::string& filter = "",
                                    std::chrono::milliseconds timeLimit = std::chrono::seconds(120))
 {
     RunOptions options;
+    options.program = stagraProgram();
     options.settings = CheckSettings{refhost::libraryBesideExecutable(library), Seed, 200};
     options.filter = filter;
     options.timeLimit = timeLimit;
@@ -150,7 +164,7 @@ const std::vector<CommandCase> Commands{
      {"--plugin", "faulty_page_changes", "--filter", "e", "--only-failed"},
      1,
      "parameters"},
-    {"UnknownOption", {"--frobnicate"}, 2, "unknown option '--frobnicate'"},
+    {"UnknownOption", {"--frobnicate"}, 2, "unknown option '--frobnicate' for validate"},
     {"ZeroIterations", {"--iterations", "0"}, 2, "--iterations takes a whole number"},
     {"UnknownFilter", {"--filter", "nothing"}, 2, "no check is named like 'nothing'"},
     {"MissingValue", {"--seed"}, 2, "--seed needs a value"},
@@ -163,19 +177,17 @@ class Command : public ::testing::TestWithParam<CommandCase>
 
 TEST_P(Command, ExitsAndPrintsAsExpected)
 {
-    std::vector<std::string> arguments = GetParam().arguments;
-    for (size_t at = 0; at + 1 < arguments.size(); ++at)
-        if (arguments[at] == "--plugin" && arguments[at + 1].rfind("faulty", 0) == 0)
-            arguments[at + 1] = refhost::libraryBesideExecutable(arguments[at + 1]);
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    const int status = runValidate(arguments);
-    const std::string printed =
-        ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, GetParam().status) << printed;
-    EXPECT_NE(printed.find(GetParam().printed), std::string::npos) << printed;
+    std::vector<std::string> arguments{"validate"};
+    for (const std::string& argument : GetParam().arguments)
+        arguments.push_back(argument.rfind("faulty", 0) == 0
+                                ? refhost::libraryBesideExecutable(argument)
+                                : argument);
+    const ChildOutcome run = runChild(stagraProgram(), arguments, std::chrono::seconds(120));
+    ASSERT_EQ(run.ending, ChildOutcome::Ending::Exited) << run.crash << run.problem;
+    EXPECT_EQ(run.exitStatus, GetParam().status) << run.output;
+    EXPECT_NE(run.output.find(GetParam().printed), std::string::npos) << run.output;
     if (GetParam().name == "OnlyFailedHidesPasses") {
-        EXPECT_EQ(printed.find("exports "), std::string::npos) << printed;
+        EXPECT_EQ(run.output.find("exports "), std::string::npos) << run.output;
     }
 }
 
@@ -183,12 +195,3 @@ INSTANTIATE_TEST_SUITE_P(Cases, Command, ::testing::ValuesIn(Commands),
                          [](const auto& info) { return info.param.name; });
 
 } // namespace
-
-// The validator runs each check in a new process of this executable: answer those here.
-int main(int argc, char** argv)
-{
-    if (argc > 1 && std::string(argv[1]) == "validate")
-        return runValidate(std::vector<std::string>(argv + 2, argv + argc));
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

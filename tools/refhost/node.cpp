@@ -1,5 +1,6 @@
 #include "refhost/node.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -57,6 +58,13 @@ DeclaredParameter& Node::declared(const std::string& name)
 
 namespace {
 
+// The shortest text that reads back to `value`.
+std::string numberText(double value)
+{
+    char buffer[32];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
 std::string itemsList(const DeclaredParameter& menu)
 {
     std::string items;
@@ -73,7 +81,7 @@ void Node::setParameter(const std::string& name, double value)
     if (parameter.kind == ParameterKind::Menu) {
         const double items = static_cast<double>(parameter.itemNames.size());
         if (!(value >= 0.0 && value < items && value == std::trunc(value)))
-            throw HostError("menu '" + name + "' has no item " + std::to_string(value) +
+            throw HostError("menu '" + name + "' has no item " + numberText(value) +
                             "; its items are " + itemsList(parameter));
         parameter.values[0] = value;
         return;
@@ -148,6 +156,8 @@ void Node::wire(int32_t index, InputData data)
                               static_cast<int32_t>(samples), wired[slot].startIndex,
                               channelPointers[slot].data()};
 }
+
+const InputBlock* Node::wiredInput(int32_t index) const { return inputs->InputBlockAt(index); }
 
 void Node::unwire(int32_t index)
 {

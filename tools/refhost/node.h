@@ -68,6 +68,8 @@ public:
     // range or channels of unequal length.
     void wire(int32_t index, InputData data);
     void unwire(int32_t index);
+    // The block the plug-in is lent for input `index`, or null when nothing is wired there.
+    const InputBlock* wiredInput(int32_t index) const;
 
     // The largest output, in bytes of samples, channel pointers and names, the node will allocate.
     void setOutputLimit(uint64_t bytes) { outputLimit = bytes; }

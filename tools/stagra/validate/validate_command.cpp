@@ -8,6 +8,9 @@
 #include <optional>
 #include <random>
 
+#include "errors.h"
+#include "input_text.h"
+#include "printable.h"
 #include "refhost/host_error.h"
 #include "refhost/plugin_library.h"
 
@@ -28,15 +31,6 @@ constexpr const char* PassVerdict = "pass";
 constexpr const char* FailVerdict = "fail: ";
 constexpr int32_t DefaultIterations = 500;
 
-const char* const Usage =
-    "usage: stagra validate [--plugin PATH] [--seed S] [--iterations N] [--filter NAME] [--list]\n"
-    "                       [--only-failed] [--time-limit SECONDS]";
-
-struct UsageError
-{
-    std::string message;
-};
-
 struct Arguments
 {
     RunOptions run;
@@ -51,8 +45,8 @@ Number numberArgument(const std::string& option, const std::string& text, Number
     Number value{};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value < least || value > most)
-        throw UsageError{option + " takes a whole number from " + std::to_string(least) + " to " +
-                         std::to_string(most) + ", not '" + text + "'"};
+        throw UsageError(option + " takes a whole number from " + std::to_string(least) + " to " +
+                         std::to_string(most) + ", not " + stagra::quoted(text));
     return value;
 }
 
@@ -64,7 +58,7 @@ uint64_t freshSeed()
            static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
-Arguments parse(const std::vector<std::string>& arguments)
+Arguments parse(std::span<const std::string> arguments)
 {
     Arguments parsed;
     std::optional<std::string> plugin;
@@ -74,7 +68,7 @@ Arguments parse(const std::vector<std::string>& arguments)
         const std::string& option = arguments[at];
         const auto value = [&]() -> const std::string& {
             if (at + 1 >= arguments.size())
-                throw UsageError{option + " needs a value"};
+                throw UsageError(option + " needs a value");
             return arguments[++at];
         };
         if (option == "--plugin")
@@ -95,7 +89,7 @@ Arguments parse(const std::vector<std::string>& arguments)
         else if (option == "--run-check")
             parsed.childCheck = value();
         else
-            throw UsageError{"unknown option '" + option + "'"};
+            throw UsageError("unknown option " + stagra::quoted(option) + " for validate");
     }
     parsed.run.settings.pluginPath = plugin ? *plugin : refhost::defaultPluginPath();
     parsed.run.settings.seed = seed ? *seed : freshSeed();
@@ -103,8 +97,8 @@ Arguments parse(const std::vector<std::string>& arguments)
         std::string names;
         for (const Check& check : allChecks())
             names += (names.empty() ? "" : ", ") + std::string(check.name);
-        throw UsageError{"no check is named like '" + parsed.run.filter + "'; the checks are " +
-                         names};
+        throw UsageError("no check is named like " + stagra::quoted(parsed.run.filter) +
+                         "; the checks are " + names);
     }
     return parsed;
 }
@@ -254,7 +248,7 @@ void printReport(const RunOptions& options, const std::vector<CheckOutcome>& out
         std::cout << line << "\n";
     };
 
-    std::cout << "plug-in " << options.settings.pluginPath << "\n"
+    std::cout << "plug-in " << printable(options.settings.pluginPath) << "\n"
               << "seed " << options.settings.seed << ", " << options.settings.iterations
               << " iterations, time limit " << options.timeLimit.count() / 1000
               << " s per check\n\n";
@@ -264,7 +258,7 @@ void printReport(const RunOptions& options, const std::vector<CheckOutcome>& out
         failed += outcome.passed ? 0 : 1;
         if (!onlyFailed || !outcome.passed)
             row(outcome.name, outcome.passed ? "pass" : "FAIL", secondsText(outcome.seconds),
-                outcome.reason);
+                printable(outcome.reason));
     }
     for (const CheckOutcome& outcome : outcomes)
         if (!outcome.passed && !outcome.output.empty())
@@ -274,7 +268,7 @@ void printReport(const RunOptions& options, const std::vector<CheckOutcome>& out
               << outcomes.size() << " checks, " << outcomes.size() - failed << " passed, " << failed
               << " failed\n";
     if (failed > 0)
-        std::cout << "replay: stagra validate --plugin " << options.settings.pluginPath
+        std::cout << "replay: stagra validate --plugin " << printable(options.settings.pluginPath)
                   << " --seed " << options.settings.seed << " --iterations "
                   << options.settings.iterations << " --filter NAME\n";
 }
@@ -292,13 +286,12 @@ std::vector<Check> selectedChecks(const std::string& filter)
 
 std::vector<CheckOutcome> runChecks(const RunOptions& options)
 {
-    const std::string self = refhost::executablePath();
     const CheckSettings& settings = options.settings;
     std::vector<CheckOutcome> outcomes;
     for (const Check& check : selectedChecks(options.filter)) {
         const auto started = std::chrono::steady_clock::now();
         const ChildOutcome child = runChild(
-            self,
+            options.program,
             {"validate", "--run-check", check.name, "--plugin", settings.pluginPath, "--seed",
              std::to_string(settings.seed), "--iterations", std::to_string(settings.iterations)},
             options.timeLimit);
@@ -309,15 +302,9 @@ std::vector<CheckOutcome> runChecks(const RunOptions& options)
     return outcomes;
 }
 
-int runValidate(const std::vector<std::string>& arguments)
+int runValidate(std::span<const std::string> arguments)
 {
-    Arguments parsed;
-    try {
-        parsed = parse(arguments);
-    } catch (const UsageError& error) {
-        std::cerr << "stagra validate: " << error.message << "\n" << Usage << "\n";
-        return 2;
-    }
+    Arguments parsed = parse(arguments);
     if (parsed.childCheck)
         return runInChild(*parsed.childCheck, parsed.run.settings);
 
@@ -327,11 +314,10 @@ int runValidate(const std::vector<std::string>& arguments)
         return 0;
     }
     std::error_code error;
-    if (!std::filesystem::is_regular_file(parsed.run.settings.pluginPath, error)) {
-        std::cerr << "stagra validate: no plug-in library at '" << parsed.run.settings.pluginPath
-                  << "'; name one with --plugin PATH or STAGRA_PLUGIN\n";
-        return 1;
-    }
+    if (!std::filesystem::is_regular_file(parsed.run.settings.pluginPath, error))
+        throw Failure("no plug-in library at " + stagra::quoted(parsed.run.settings.pluginPath) +
+                      "; name one with --plugin PATH or STAGRA_PLUGIN");
+    parsed.run.program = refhost::executablePath();
     const std::vector<CheckOutcome> outcomes = runChecks(parsed.run);
     printReport(parsed.run, outcomes, parsed.onlyFailed);
     const bool allPassed = std::all_of(outcomes.begin(), outcomes.end(),

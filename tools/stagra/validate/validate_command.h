@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct CheckOutcome
 
 struct RunOptions
 {
+    // The program that runs one check when started as `PROGRAM validate --run-check NAME ...`.
+    std::string program;
     CheckSettings settings;
     std::string filter; // checks whose name holds this text; all when empty
     std::chrono::milliseconds timeLimit{60000};
@@ -30,12 +33,13 @@ struct RunOptions
 // The checks `filter` selects, in their order.
 std::vector<Check> selectedChecks(const std::string& filter);
 
-// Runs each selected check in a new process of the running executable, which must answer
-// `validate --run-check NAME ...` by calling runValidate with those arguments.
+// Runs each selected check in a new process of `options.program`.
 std::vector<CheckOutcome> runChecks(const RunOptions& options);
 
-// The whole command, given the arguments after `validate`. Returns the exit status: 0 when
-// every check passed, 1 when one failed or the plug-in is missing, 2 for a usage error.
-int runValidate(const std::vector<std::string>& arguments);
+// The whole command, given the words after `validate`; each check runs in a new process of the
+// running executable, which answers `validate --run-check` through this function again. Returns
+// 0 when every check passed and 1 when one failed; throws UsageError for a malformed command
+// line and Failure when there is no plug-in to check.
+int runValidate(std::span<const std::string> arguments);
 
 } // namespace stagra::validate

@@ -1,0 +1,148 @@
+// The reader of `--input` text: files and inline numbers, and the message of every refusal.
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "input_text.h"
+
+namespace {
+
+using Channels = std::vector<std::vector<float>>;
+
+std::vector<std::vector<uint32_t>> bits(const Channels& channels)
+{
+    std::vector<std::vector<uint32_t>> result;
+    for (const std::vector<float>& channel : channels) {
+        std::vector<uint32_t>& out = result.emplace_back();
+        for (float value : channel)
+            out.push_back(std::bit_cast<uint32_t>(value));
+    }
+    return result;
+}
+
+constexpr float Infinity = std::numeric_limits<float>::infinity();
+
+struct ReadCase
+{
+    const char* name;
+    bool inlineNumbers;
+    std::string text;
+    Channels expected;
+};
+
+const ReadCase ReadCases[] = {
+    {"RowsAreSamplesFieldsAreChannels", false, "1,2\n3,4\n", {{1, 3}, {2, 4}}},
+    {"CommasAndWhiteSpaceMix", false, "1 ,2\t3\n4, 5 ,6", {{1, 4}, {2, 5}, {3, 6}}},
+    {"CrLfBlankAndCommentLinesSkipped",
+     false,
+     "# made by hand\r\n\r\n0.5\r\n  # aside\r\n0.25\r\n",
+     {{0.5f, 0.25f}}},
+    {"HeaderAfterCommentNamesChannels",
+     false,
+     "# c\nnear far\n0.625 0.375\n",
+     {{0.625f}, {0.375f}}},
+    {"AnyTextFieldMakesAHeader", false, "a,2\n1,2\n", {{1}, {2}}},
+    {"HeaderAloneIsChannelsWithoutSamples", false, "x,y,z\n", {{}, {}, {}}},
+    {"EmptyFileIsNoChannels", false, "", {}},
+    {"OnlyCommentsIsNoChannels", false, "# nothing\n\n", {}},
+    {"NanAndInfinitiesAreNumbers", false, "inf -inf 1e-50\n", {{Infinity}, {-Infinity}, {0}}},
+    {"LargestFloatReadsBack", false, "3.4028235e+38\n", {{std::numeric_limits<float>::max()}}},
+    {"InlineOneSample", true, "0.5", {{0.5f}}},
+    {"InlineSamples", true, "0,0.5,1", {{0, 0.5f, 1}}},
+    {"InlineChannels", true, "0.1,0.2;0.3,0.4", {{0.1f, 0.2f}, {0.3f, 0.4f}}},
+    {"InlineSpacesAroundFields", true, " 1 , 2 ; 3,4 ", {{1, 2}, {3, 4}}},
+    {"InlineEmptyIsNoChannels", true, "", {}},
+    {"InlineBlankChannelsHaveNoSamples", true, ";", {{}, {}}},
+};
+
+class ReadsInput : public testing::TestWithParam<ReadCase>
+{
+};
+
+TEST_P(ReadsInput, IntoChannels)
+{
+    const ReadCase& c = GetParam();
+    const refhost::InputData data = c.inlineNumbers ? stagra::parseInlineNumbers(c.text, "in")
+                                                    : stagra::parseInputFile(c.text, "in");
+    EXPECT_EQ(bits(data.channels), bits(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadsInput, testing::ValuesIn(ReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadsInput, NanIsANumber)
+{
+    const refhost::InputData data = stagra::parseInputFile("nan\n", "in");
+    ASSERT_EQ(data.channels.size(), 1u);
+    ASSERT_EQ(data.channels[0].size(), 1u);
+    EXPECT_TRUE(std::isnan(data.channels[0][0]));
+}
+
+struct RefusalCase
+{
+    const char* name;
+    bool inlineNumbers;
+    std::string text;
+    std::string message;
+};
+
+const RefusalCase RefusalCases[] = {
+    {"RaggedRowCountsSkippedLines", false, "a,b\n\n# c\n1,2\n3\n",
+     "f.txt:5: 1 field where line 1 has 2; every row needs one per channel"},
+    {"LongerRow", false, "1\n2 3\n",
+     "f.txt:2: 2 fields where line 1 has 1; every row needs one per channel"},
+    {"TextAfterTheFirstLine", false, "1,2\na,b\n", "f.txt:2: field 1: 'a' is not a number"},
+    {"StrayTextInARow", false, "1 2\n3 4x\n", "f.txt:2: field 2: '4x' is not a number"},
+    {"EmptyField", false, "1,,2\n", "f.txt:1: field 2 is empty"},
+    {"TrailingComma", false, "1,2,\n", "f.txt:1: field 3 is empty"},
+    {"LeadingComma", false, ",1\n", "f.txt:1: field 1 is empty"},
+    {"BeyondFloat", false, "1 -1e39\n",
+     "f.txt:1: field 2: '-1e39' is out of the range of a 32-bit float"},
+    {"UnprintableBytesEscaped", false, "1\n\x1b[2J\n",
+     "f.txt:2: field 1: '\\x1b[2J' is not a number"},
+    {"InlineText", true, "0.1,x", "f.txt: channel 1, sample 2: 'x' is not a number"},
+    {"InlineEmptySample", true, "1,,2", "f.txt: channel 1, sample 2 is empty"},
+    {"InlineRagged", true, "1;2,3",
+     "f.txt: channel 2 has 2 samples where channel 1 has 1; channels need equal lengths"},
+    {"InlineBeyondFloat", true, "1e39",
+     "f.txt: channel 1, sample 1: '1e39' is out of the range of a 32-bit float"},
+};
+
+class RefusesInput : public testing::TestWithParam<RefusalCase>
+{
+};
+
+TEST_P(RefusesInput, SayingWhereAndWhat)
+{
+    const RefusalCase& c = GetParam();
+    try {
+        if (c.inlineNumbers)
+            stagra::parseInlineNumbers(c.text, "f.txt");
+        else
+            stagra::parseInputFile(c.text, "f.txt");
+        FAIL() << "accepted";
+    } catch (const stagra::InputError& error) {
+        EXPECT_EQ(std::string(error.what()), c.message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusesInput, testing::ValuesIn(RefusalCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RefusesInput, ShortensLongFields)
+{
+    try {
+        stagra::parseInputFile("1\n" + std::string(100, 'a') + "\n", "f.txt");
+        FAIL() << "accepted";
+    } catch (const stagra::InputError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "f.txt:2: field 1: '" + std::string(40, 'a') + "...' is not a number");
+    }
+}
+
+} // namespace

@@ -1,0 +1,38 @@
+// The options the subcommands share, read from the command line into one record.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace stagra {
+
+enum class Option { Plugin, Par, Input, Cooks, Csv, Output, MaxOutputMb, Steps };
+
+struct InputSource
+{
+    int32_t index = 0;
+    std::string source; // a file name, or inline numbers
+};
+
+struct Arguments
+{
+    std::string pluginPath;                                      // empty: the default plug-in
+    std::vector<std::pair<std::string, std::string>> parameters; // in command-line order
+    std::vector<InputSource> inputs;                             // in command-line order
+    uint64_t cooks = 1;
+    bool csv = false;
+    std::string outputPath; // empty: standard output
+    uint64_t maxOutputBytes = uint64_t{1024} << 20;
+    uint64_t steps = 200;
+};
+
+// Reads `args` (the words after the subcommand) accepting only the options in `accepted`;
+// throws UsageError naming `command` and the offending word.
+Arguments parseArguments(std::span<const std::string> args, std::initializer_list<Option> accepted,
+                         const std::string& command);
+
+} // namespace stagra

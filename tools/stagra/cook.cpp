@@ -1,0 +1,49 @@
+// `stagra cook`: one node, cooked K times, and the output of the last cook.
+#include "arguments.h"
+#include "errors.h"
+#include "node_setup.h"
+#include "output_text.h"
+#include "refhost/host_error.h"
+#include "subcommands.h"
+#include "text_output.h"
+
+namespace stagra {
+
+int runCook(Words args)
+{
+    const Arguments parsed =
+        parseArguments(args,
+                       {Option::Plugin, Option::Par, Option::Input, Option::Cooks, Option::Csv,
+                        Option::Output, Option::MaxOutputMb},
+                       "cook");
+    const auto library = loadPlugin(parsed);
+    const auto node = makeNode(*library, parsed);
+    for (uint64_t cook = 1; cook <= parsed.cooks; ++cook) {
+        try {
+            node->cook();
+        } catch (const refhost::HostError& error) {
+            throw Failure("cook " + std::to_string(cook) + ": " + error.what() +
+                          "; --max-output-mb raises it");
+        }
+    }
+
+    const refhost::Output& output = node->output();
+    std::string text;
+    if (parsed.csv) {
+        text = csvText(output);
+    } else {
+        text = node->pluginInfo().operatorLabel + ", cook " + std::to_string(parsed.cooks) + ": " +
+               shapeText(output.channelCount, output.sampleCount) + ", start index " +
+               std::to_string(output.startIndex) + "\n";
+        if (!node->shapeAccepted())
+            text += "(the plug-in stated no shape; the output takes input " +
+                    std::to_string(node->cookPolicy().matchInputIndex) + "'s)\n";
+        text += tableText(output);
+    }
+    TextOutput out(parsed.outputPath);
+    out.write(text);
+    out.finish();
+    return 0;
+}
+
+} // namespace stagra

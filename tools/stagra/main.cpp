@@ -1,0 +1,103 @@
+// The `stagra` command: runs the StagraCHOP plug-in (or another) through the reference host.
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "errors.h"
+#include "printable.h"
+#include "subcommands.h"
+#include "text_output.h"
+#include "validate/validate_command.h"
+
+namespace {
+
+using namespace stagra;
+
+struct Subcommand
+{
+    const char* name;
+    const char* synopsis;
+    int (*run)(Words args);
+};
+
+// Every subcommand, in the order the help lists them: a new one is one more line here.
+constexpr Subcommand Subcommands[] = {
+    {"info", "[--plugin PATH]", runInfo},
+    {"cook",
+     "[--plugin PATH] [--par NAME=VALUE]... [--input N=SOURCE]... [--cooks K] [--csv] [-o FILE]\n"
+     "      [--max-output-mb M]",
+     runCook},
+    {"plot",
+     "[--plugin PATH] [--par NAME=VALUE]... [--input N=SOURCE]... [--steps S] -o FILE.svg\n"
+     "      [--max-output-mb M]",
+     runPlot},
+    {"validate",
+     "[--plugin PATH] [--seed S] [--iterations N] [--filter NAME] [--list] [--only-failed]\n"
+     "      [--time-limit SECONDS]",
+     validate::runValidate},
+};
+
+std::string usage()
+{
+    std::string text = "usage:\n  stagra       cooks the default node and plots it into "
+                       "stagra-default.svg\n";
+    for (const Subcommand& subcommand : Subcommands)
+        text += "  stagra " + std::string(subcommand.name) + " " + subcommand.synopsis + "\n";
+    text += "SOURCE is a file, or inline numbers: ',' between samples, ';' between channels.\n";
+    return text;
+}
+
+bool asksForHelp(const std::vector<std::string>& words)
+{
+    return std::any_of(words.begin(), words.end(),
+                       [](const std::string& word) { return word == "--help" || word == "-h"; });
+}
+
+int run(const std::vector<std::string>& words)
+{
+    if (words.empty())
+        return runDefaultJob();
+    if (words.front() == "help" || asksForHelp(words)) {
+        std::cout << usage();
+        return 0;
+    }
+    for (const Subcommand& subcommand : Subcommands)
+        if (words.front() == subcommand.name)
+            return subcommand.run(Words(words).subspan(1));
+    std::string names;
+    for (const Subcommand& subcommand : Subcommands)
+        names += std::string(names.empty() ? "" : ", ") + subcommand.name;
+    throw UsageError(words.front().starts_with("-")
+                         ? "options come after a subcommand (" + names + "), not before"
+                         : "unknown subcommand '" + words.front() + "'; the subcommands are " +
+                               names);
+}
+
+void report(const std::string& message)
+{
+    std::cout.flush();
+    std::cerr << "stagra: " << printable(message) << "\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    useBinaryStandardStreams();
+    const std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
+    try {
+        return run(words);
+    } catch (const UsageError& error) {
+        report(error.what());
+        return 2;
+    } catch (const std::bad_alloc&) {
+        report("out of memory");
+        return 1;
+    } catch (const std::exception& error) {
+        report(error.what());
+        return 1;
+    }
+}

@@ -1,0 +1,22 @@
+// The output of a cook as text: CSV for programs, a table for a person.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "refhost/node.h"
+
+namespace stagra {
+
+// A header line of the channel names joined by ',' (quoted where a name needs it), then one line
+// per sample with one field per channel. An output without channels is the empty header alone.
+std::string csvText(const refhost::Output& output);
+
+// A table that fits a terminal: sample index down the side, channel index and name across the
+// top. Long outputs show their first and last rows and columns and say how many are left out.
+std::string tableText(const refhost::Output& output);
+
+// "1 channel of 10 samples", "0 channels of 1 sample", ...
+std::string shapeText(int64_t channels, int64_t samples);
+
+} // namespace stagra

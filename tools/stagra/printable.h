@@ -1,0 +1,12 @@
+// Text from outside (a file, an argument, a plug-in) made safe to show on one line of a terminal.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace stagra {
+
+// `text` with every control byte (a newline, an escape, ...) written as its "\xNN" escape.
+std::string printable(std::string_view text);
+
+} // namespace stagra
