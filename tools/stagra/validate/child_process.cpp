@@ -1,5 +1,6 @@
 #include "validate/child_process.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 
@@ -24,6 +25,15 @@ namespace stagra::validate {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// A child that prints without end is still read to its end, but only this much is kept.
+constexpr size_t MostOutput = size_t{1} << 20;
+
+void keep(std::string& output, const char* bytes, size_t count)
+{
+    if (output.size() < MostOutput)
+        output.append(bytes, std::min(count, MostOutput - output.size()));
+}
 
 #if defined(_WIN32)
 
@@ -169,7 +179,7 @@ ChildOutcome runChild(const std::string& program, const std::vector<std::string>
         char buffer[4096];
         DWORD got = 0;
         while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
-            outcome.output.append(buffer, got);
+            keep(outcome.output, buffer, got);
     });
     const DWORD waited =
         WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeLimit.count()));
@@ -245,7 +255,7 @@ ChildOutcome runChild(const std::string& program, const std::vector<std::string>
         char buffer[4096];
         const ssize_t got = read(ends[0], buffer, sizeof buffer);
         if (got > 0)
-            outcome.output.append(buffer, static_cast<size_t>(got));
+            keep(outcome.output, buffer, static_cast<size_t>(got));
         else if (got == 0 || errno != EINTR)
             open = false;
     }
