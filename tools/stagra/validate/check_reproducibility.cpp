@@ -78,16 +78,46 @@ uint64_t fingerprint(bool wasCooked, const refhost::Output& output)
     return hash;
 }
 
-std::vector<uint64_t> cookAll(refhost::Node& node, const std::vector<CookStep>& steps)
+// The steps one object of the isolation check is given: the same on every thread that draws them.
+class Sequence
 {
-    std::vector<uint64_t> fingerprints;
-    for (const CookStep& step : steps) {
-        apply(step, node);
-        const bool wasCooked = cooked(node);
-        fingerprints.push_back(fingerprint(wasCooked, node.output()));
+public:
+    Sequence(uint64_t seed, int32_t object, const refhost::ParameterPage& page, int32_t inputCount,
+             int32_t cooks)
+        : seed(streamSeed(seed, "isolation " + std::to_string(object))), page(page),
+          inputCount(inputCount), cooks(cooks)
+    {
     }
-    return fingerprints;
-}
+
+    StepSource steps() const { return StepSource(seed, page, inputCount, InputSizes::Moderate); }
+
+    // The fingerprint of every cook of a node given these steps.
+    std::vector<uint64_t> cookAll(refhost::Node& node) const
+    {
+        StepSource source = steps();
+        std::vector<uint64_t> fingerprints;
+        for (int32_t cook = 0; cook < cooks; ++cook) {
+            apply(source.next(), node);
+            const bool wasCooked = cooked(node);
+            fingerprints.push_back(fingerprint(wasCooked, node.output()));
+        }
+        return fingerprints;
+    }
+
+    std::string describeCook(int32_t cook) const
+    {
+        StepSource source = steps();
+        for (int32_t earlier = 0; earlier < cook; ++earlier)
+            source.next();
+        return describe(source.next());
+    }
+
+private:
+    uint64_t seed;
+    const refhost::ParameterPage& page;
+    int32_t inputCount;
+    int32_t cooks;
+};
 
 } // namespace
 
@@ -125,18 +155,13 @@ void checkIsolation(const CheckSettings& settings)
     const int32_t inputCount = inputCountOf(library.describe());
     const int32_t cooksEach = std::max(settings.iterations / ConcurrentObjects, 50);
 
-    std::vector<std::vector<CookStep>> sequences;
-    for (int32_t object = 0; object < ConcurrentObjects; ++object) {
-        StepSource source(streamSeed(settings.seed, "isolation " + std::to_string(object)), page,
-                          inputCount, InputSizes::Moderate);
-        sequences.emplace_back();
-        for (int32_t cook = 0; cook < cooksEach; ++cook)
-            sequences.back().push_back(source.next());
-    }
+    std::vector<Sequence> sequences;
+    for (int32_t object = 0; object < ConcurrentObjects; ++object)
+        sequences.emplace_back(settings.seed, object, page, inputCount, cooksEach);
 
     std::vector<std::vector<uint64_t>> alone;
-    for (const std::vector<CookStep>& sequence : sequences)
-        alone.push_back(cookAll(*newNode(library), sequence));
+    for (const Sequence& sequence : sequences)
+        alone.push_back(sequence.cookAll(*newNode(library)));
 
     std::vector<std::unique_ptr<refhost::Node>> nodes;
     for (int32_t object = 0; object < ConcurrentObjects; ++object)
@@ -152,7 +177,7 @@ void checkIsolation(const CheckSettings& settings)
             while (waiting.load() > 0)
                 std::this_thread::yield();
             try {
-                together[object] = cookAll(*nodes[object], sequences[object]);
+                together[object] = sequences[object].cookAll(*nodes[object]);
             } catch (...) {
                 errors[object] = std::current_exception();
             }
@@ -169,7 +194,7 @@ void checkIsolation(const CheckSettings& settings)
                 fail("object " + std::to_string(object + 1) + " of " +
                      std::to_string(ConcurrentObjects) + ", cook " + std::to_string(cook + 1) +
                      ": cooked on concurrent threads it gave other bits than cooked alone; " +
-                     describe(sequences[object][cook]));
+                     sequences[object].describeCook(cook));
 }
 
 } // namespace stagra::validate
