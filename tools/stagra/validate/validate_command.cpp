@@ -111,7 +111,7 @@ int runInChild(const std::string& name, const CheckSettings& settings)
     // says so instead of exiting quietly.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     std::signal(SIGABRT, [](int) {
-        std::fputs("stagra-check: fail: aborted (SIGABRT)\n", stdout);
+        std::fputs("\nstagra-check: fail: aborted (SIGABRT)\n", stdout);
         std::fflush(stdout);
         std::_Exit(3);
     });
@@ -135,9 +135,10 @@ int runInChild(const std::string& name, const CheckSettings& settings)
             failure = "an exception of unknown type escaped";
         }
     }
+    // The verdict is the one line the validator reads back, so it holds no line break.
     std::fflush(stderr);
     std::printf("\n%s%s%s\n", Verdict, failure.empty() ? PassVerdict : FailVerdict,
-                failure.c_str());
+                printable(failure).c_str());
     std::fflush(stdout);
     return failure.empty() ? 0 : 1;
 }
@@ -183,7 +184,7 @@ CheckOutcome judge(const std::string& name, const ChildOutcome& child,
         line = end + 1;
     }
 
-    const std::string finding = sanitizerFinding(outcome.output);
+    const std::string finding = printable(sanitizerFinding(outcome.output));
     switch (child.ending) {
     case ChildOutcome::Ending::NotStarted:
         outcome.reason = "could not run: " + child.problem;
@@ -258,7 +259,7 @@ void printReport(const RunOptions& options, const std::vector<CheckOutcome>& out
         failed += outcome.passed ? 0 : 1;
         if (!onlyFailed || !outcome.passed)
             row(outcome.name, outcome.passed ? "pass" : "FAIL", secondsText(outcome.seconds),
-                printable(outcome.reason));
+                outcome.reason);
     }
     for (const CheckOutcome& outcome : outcomes)
         if (!outcome.passed && !outcome.output.empty())
