@@ -7,6 +7,7 @@
 #include "refhost/host_string.h"
 #include "validate/check.h"
 #include "validate/cook_steps.h"
+#include "validate/crash_context.h"
 #include "validate/guarded_memory.h"
 #include "validate/instance.h"
 
@@ -174,8 +175,14 @@ void checkGuardedOutput(const CheckSettings& settings)
     for (int32_t cook = 1; cook <= settings.iterations; ++cook) {
         const GuardSide side = cook % 2 == 0 ? GuardSide::AfterEnd : GuardSide::BeforeStart;
         const CookStep& step = steps.next();
+        setActivity("cook " + std::to_string(cook) + ": " + describe(step));
         const GuardedInputs inputs(step, page, side);
         const BlockShape shape = blockShape(random, hostShape(*object, inputs));
+        setActivity("cook " + std::to_string(cook) + " into " +
+                    counted(static_cast<size_t>(shape.channels), "channel") + " of " +
+                    counted(static_cast<size_t>(shape.samples), "sample") + ", guarded " +
+                    (side == GuardSide::AfterEnd ? "after their ends" : "before their starts") +
+                    ": " + describe(step));
         GuardedOutput output(shape.channels, shape.samples, side);
         object->Cook(&output.block, &inputs);
         refhost::HostText name;

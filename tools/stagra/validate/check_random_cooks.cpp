@@ -8,6 +8,7 @@
 #include "refhost/host_error.h"
 #include "validate/check.h"
 #include "validate/cook_steps.h"
+#include "validate/crash_context.h"
 
 namespace stagra::validate {
 
@@ -46,6 +47,7 @@ void checkRandomCooks(const CheckSettings& settings)
         if (renewal.chance(0.05))
             node = newNode(library);
         const CookStep& step = steps.next();
+        setActivity("cook " + std::to_string(cook) + ": " + describe(step));
         apply(step, *node);
         try {
             node->cook();

@@ -8,6 +8,7 @@
 #include "refhost/host_error.h"
 #include "validate/check.h"
 #include "validate/cook_steps.h"
+#include "validate/crash_context.h"
 
 namespace stagra::validate {
 
@@ -133,6 +134,7 @@ void checkDeterminism(const CheckSettings& settings)
     const std::unique_ptr<refhost::Node> second = newNode(library);
     for (int32_t cook = 1; cook <= settings.iterations; ++cook) {
         const CookStep& step = steps.next();
+        setActivity("cook " + std::to_string(cook) + ": " + describe(step));
         apply(step, *first);
         apply(step, *second);
         const bool firstCooked = cooked(*first);

@@ -187,6 +187,11 @@ void apply(const CookStep& step, refhost::Node& node)
     }
 }
 
+std::string counted(size_t count, const char* thing)
+{
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
 std::string describe(const CookStep& step)
 {
     std::string text;
@@ -200,8 +205,7 @@ std::string describe(const CookStep& step)
             continue;
         }
         const size_t samples = input->channels.empty() ? 0 : input->channels.front().size();
-        text += std::to_string(input->channels.size()) + " channels of " + std::to_string(samples) +
-                " samples";
+        text += counted(input->channels.size(), "channel") + " of " + counted(samples, "sample");
     }
     return text;
 }

@@ -16,11 +16,11 @@
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
-#include <csignal>
 #include <windows.h>
 #endif
 
 #include "validate/child_process.h"
+#include "validate/crash_context.h"
 
 namespace stagra::validate {
 
@@ -107,15 +107,10 @@ Arguments parse(std::span<const std::string> arguments)
 int runInChild(const std::string& name, const CheckSettings& settings)
 {
 #if defined(_WIN32)
-    // A crash ends the process with its exception code instead of opening a dialog, and abort()
-    // says so instead of exiting quietly.
+    // A crash ends the process with its exception code instead of opening a dialog.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-    std::signal(SIGABRT, [](int) {
-        std::fputs("\nstagra-check: fail: aborted (SIGABRT)\n", stdout);
-        std::fflush(stdout);
-        std::_Exit(3);
-    });
 #endif
+    reportActivityOnCrash();
     const std::vector<Check>& checks = allChecks();
     const auto check =
         std::find_if(checks.begin(), checks.end(), [&](const Check& c) { return name == c.name; });
@@ -169,6 +164,7 @@ CheckOutcome judge(const std::string& name, const ChildOutcome& child,
     CheckOutcome outcome;
     outcome.name = name;
     std::optional<std::string> verdict;
+    std::string activity; // what the check was doing when it crashed
     size_t line = 0;
     while (line < child.output.size()) {
         size_t end = child.output.find('\n', line);
@@ -177,7 +173,9 @@ CheckOutcome judge(const std::string& name, const ChildOutcome& child,
         std::string text = child.output.substr(line, end - line);
         if (!text.empty() && text.back() == '\r') // a Windows child's text-mode output
             text.pop_back();
-        if (text.rfind(Verdict, 0) == 0)
+        if (text.rfind(ActivityMarker, 0) == 0)
+            activity = text.substr(ActivityMarker.size());
+        else if (text.rfind(Verdict, 0) == 0)
             verdict = text.substr(std::char_traits<char>::length(Verdict));
         else if (!text.empty())
             outcome.output += text + "\n";
@@ -185,6 +183,7 @@ CheckOutcome judge(const std::string& name, const ChildOutcome& child,
     }
 
     const std::string finding = printable(sanitizerFinding(outcome.output));
+    const std::string during = activity.empty() ? "" : ", in " + printable(activity);
     switch (child.ending) {
     case ChildOutcome::Ending::NotStarted:
         outcome.reason = "could not run: " + child.problem;
@@ -194,20 +193,21 @@ CheckOutcome judge(const std::string& name, const ChildOutcome& child,
                          " s, so it was killed";
         return outcome;
     case ChildOutcome::Ending::Crashed:
-        outcome.reason = "crashed with " + child.crash;
+        outcome.reason = "crashed with " + child.crash + during;
         return outcome;
     case ChildOutcome::Ending::Exited:
         break;
     }
     if (verdict && verdict->rfind(FailVerdict, 0) == 0) {
-        outcome.reason = verdict->substr(std::char_traits<char>::length(FailVerdict));
+        outcome.reason = verdict->substr(std::char_traits<char>::length(FailVerdict)) + during;
         return outcome;
     }
     if (child.exitStatus != 0) {
-        outcome.reason = !finding.empty()
-                             ? finding
-                             : "exited with status " + std::to_string(child.exitStatus) +
-                                   (verdict ? " after passing" : " without a verdict");
+        outcome.reason =
+            (!finding.empty() ? finding
+                              : "exited with status " + std::to_string(child.exitStatus) +
+                                    (verdict ? " after passing" : " without a verdict")) +
+            during;
         return outcome;
     }
     outcome.passed = verdict && *verdict == PassVerdict;
