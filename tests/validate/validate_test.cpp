@@ -142,6 +142,14 @@ TEST_P(PlantedFaults, FailTheirCheckAndNoOther)
 INSTANTIATE_TEST_SUITE_P(Faults, PlantedFaults, ::testing::ValuesIn(Faults),
                          [](const auto& info) { return info.param.library; });
 
+TEST(CrashReport, NamesTheCookThatCrashed)
+{
+    const std::vector<CheckOutcome> outcomes = validate("faulty_store_past_end", "guarded");
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_NE(outcomes[0].reason.find(", in cook "), std::string::npos) << outcomes[0].reason;
+    EXPECT_NE(outcomes[0].reason.find(", guarded "), std::string::npos) << outcomes[0].reason;
+}
+
 struct CommandCase
 {
     std::string name;
