@@ -10,6 +10,11 @@
 #include <windows.h>
 #else
 #include <unistd.h>
+
+// Part of every sanitizer runtime, absent without one: called just before a sanitizer ends the
+// process over what it found. A sanitizer keeps the crash signals to itself, so this is the only
+// way to speak up before it reports.
+extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
 #endif
 
 namespace stagra::validate {
@@ -77,6 +82,8 @@ void reportActivityOnCrash()
     sigemptyset(&action.sa_mask);
     for (size_t k = 0; k < std::size(CrashSignals); ++k)
         sigaction(CrashSignals[k], &action, &previous[k]);
+    if (__sanitizer_set_death_callback != nullptr)
+        __sanitizer_set_death_callback(writeActivity);
 #endif
 }
 
