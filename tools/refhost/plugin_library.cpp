@@ -47,13 +47,6 @@ void* findSymbol(void* handle, const char* name)
 {
     return reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(handle), name));
 }
-
-std::string executablePathOfSelf()
-{
-    char buffer[MAX_PATH * 4] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-    return std::string(buffer, length);
-}
 #else
 constexpr const char* LibrarySuffix = ".so";
 
@@ -70,13 +63,6 @@ void* openLibrary(const std::string& path, std::string& error)
 void closeLibrary(void* handle) { dlclose(handle); }
 
 void* findSymbol(void* handle, const char* name) { return dlsym(handle, name); }
-
-std::string executablePathOfSelf()
-{
-    char buffer[PATH_MAX] = {};
-    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
-}
 #endif
 
 } // namespace
@@ -118,7 +104,21 @@ PluginInfo PluginLibrary::describe() const
                       description.maximumInputs,    authorName.value, authorContact.value};
 }
 
-std::string executablePath() { return executablePathOfSelf(); }
+#if defined(_WIN32)
+std::string executablePath()
+{
+    char buffer[MAX_PATH * 4] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+    return std::string(buffer, length);
+}
+#else
+std::string executablePath()
+{
+    char buffer[PATH_MAX] = {};
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
+}
+#endif
 
 std::string libraryBesideExecutable(const std::string& baseName)
 {
