@@ -35,9 +35,22 @@ std::string lastSystemError()
 
 void* openLibrary(const std::string& path, std::string& error)
 {
-    HMODULE module = LoadLibraryA(path.c_str());
+    // A relative path names a file from the current folder, as it does for dlopen, rather than a
+    // module that LoadLibrary would look for along the DLL search path.
+    char fullPath[MAX_PATH * 4] = {};
+    const DWORD length = GetFullPathNameA(path.c_str(), sizeof fullPath, fullPath, nullptr);
+    if (length == 0 || length >= sizeof fullPath) {
+        error = length == 0 ? lastSystemError() : "path too long";
+        return nullptr;
+    }
+    // A library that cannot be loaded is reported to the caller, not in a dialog box that would
+    // wait for someone to close it.
+    DWORD previousMode = 0;
+    SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previousMode);
+    HMODULE module = LoadLibraryA(fullPath);
     if (module == nullptr)
         error = lastSystemError();
+    SetThreadErrorMode(previousMode, nullptr);
     return reinterpret_cast<void*>(module);
 }
 
@@ -124,9 +137,10 @@ std::string libraryBesideExecutable(const std::string& baseName)
 {
     const std::string executable = executablePath();
     const size_t separator = executable.find_last_of("/\\");
-    const std::string folder =
-        separator == std::string::npos ? std::string(".") : executable.substr(0, separator);
-    return folder + "/" + baseName + LibrarySuffix;
+    if (separator == std::string::npos)
+        return "./" + baseName + LibrarySuffix;
+    // The executable's own separator: Windows paths take a backslash.
+    return executable.substr(0, separator + 1) + baseName + LibrarySuffix;
 }
 
 std::string defaultPluginPath()
