@@ -3,6 +3,7 @@
 
 #include "operator/StagraCHOP.h"
 #include "operator/parameter_names.h"
+#include "operator/ramp_grid.h"
 #include "operator/truncate.h"
 #include "operator/unit_interval.h"
 
@@ -16,23 +17,6 @@ constexpr double ClockStep = 1.0 / 240.0;
 bool hasSamples(const InputBlock* block)
 {
     return block != nullptr && block->channelCount > 0 && block->sampleCount > 0;
-}
-
-// The generated offset of sample i of n: falling evenly from 1 to 0, or 0.5 for a lone element.
-float generatedOffset(int32_t i, int32_t n)
-{
-    if (n == 1)
-        return 0.5f;
-    return static_cast<float>(1.0 - static_cast<double>(i) / static_cast<double>(n - 1));
-}
-
-// The ramp of one element: 0 until the phase reaches (1 - c) / (w + 1), 1 from (1 - c + w) / (w + 1).
-float phaseRamp(float offset, double width, double phase)
-{
-    const double c = clampToUnit(static_cast<double>(offset));
-    const double a = c - 1.0;
-    const double b = (width + 1.0) * phase;
-    return static_cast<float>(clampToUnit((a + b) / width));
 }
 
 } // namespace
@@ -67,21 +51,36 @@ void StagraCHOP::Cook(const OutputBlock* output, const HostInputs* inputs)
         channelLimit = std::min(count, output->sampleCount);
         sampleLimit = std::min(n, output->channelCount);
     }
+    // An empty grid, an empty block or a layout that is neither: nothing is written.
+    if (channelLimit <= 0 || sampleLimit <= 0)
+        return;
 
-    for (int32_t i = 0; i < sampleLimit; ++i) {
-        for (int32_t j = 0; j < channelLimit; ++j) {
-            const double width =
-                edgeInputInUse
-                    ? edgeFloor(edgeInput->channelData[std::min(edgeInput->channelCount - 1, j)]
-                                                      [std::min(edgeInput->sampleCount - 1, i)])
-                    : parameterEdge;
-            const float offset =
-                offsetInput != nullptr ? offsetInput->channelData[j][i] : generatedOffset(i, n);
-            const float value = phaseRamp(offset, width, phase);
-            if (format == OneChannelLayout)
-                output->channels[j][i] = value;
-            else
-                output->channels[i][j] = value;
-        }
-    }
+    // The element loops, one for each kind of offset and width source and each layout.
+    auto write = [&](const auto& offsets, const auto& widths) {
+        if (format == OneChannelLayout)
+            grid::writeOneChannel(offsets, widths, phase, channelLimit, sampleLimit,
+                                  output->channels);
+        else if (format == MultiChannelLayout)
+            grid::writeMultiChannels(offsets, widths, phase, channelLimit, sampleLimit,
+                                     output->channels);
+    };
+    auto withWidths = [&](const auto& offsets) {
+        if (!edgeInputInUse)
+            write(offsets, grid::ConstantWidth{parameterEdge});
+        else if (edgeInput->channelCount == 1 && edgeInput->sampleCount == 1)
+            write(offsets, grid::ConstantWidth{edgeFloor(edgeInput->channelData[0][0])});
+        else
+            write(offsets, grid::WidthInput{edgeInput->channelData, edgeInput->channelCount - 1,
+                                            edgeInput->sampleCount - 1, minimumEdge});
+    };
+
+    // A lone generated element has the offset 0.5: it is read like a one-sample offset input.
+    const float loneOffset = 0.5f;
+    const float* const loneRow = &loneOffset;
+    if (offsetInput != nullptr)
+        withWidths(grid::OffsetInput{offsetInput->channelData});
+    else if (n == 1)
+        withWidths(grid::OffsetInput{&loneRow});
+    else
+        withWidths(grid::GeneratedOffsets{static_cast<double>(n - 1)});
 }

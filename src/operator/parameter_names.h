@@ -7,6 +7,7 @@ inline constexpr const char* SamplesParameter = "Nsamples";
 inline constexpr const char* FormatParameter = "Outputformat";
 
 // Positions of the "Outputformat" menu items: how the offset grid lies in the output.
-inline constexpr int OneChannelLayout = 0;    // grid channel j, sample i -> output channel j, sample i
-inline constexpr int MultiChannelLayout = 1;  // grid channel j, sample i -> output channel i, sample j
+inline constexpr int OneChannelLayout = 0; // grid channel j, sample i -> output channel j, sample i
+inline constexpr int MultiChannelLayout =
+    1; // grid channel j, sample i -> output channel i, sample j
 } // namespace stagra

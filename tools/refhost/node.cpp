@@ -142,19 +142,24 @@ void Node::wire(int32_t index, InputData data)
         if (channel.size() != samples)
             throw HostError("input " + std::to_string(index) + " has channels of unequal length");
 
+    // One block of samples per input, channel after channel, as a host keeps its channel data.
     const size_t slot = static_cast<size_t>(index);
     if (blocks.size() <= slot) {
         blocks.resize(slot + 1);
-        wired.resize(slot + 1);
+        wiredSamples.resize(slot + 1);
         channelPointers.resize(slot + 1);
     }
-    wired[slot] = std::move(data);
+    std::vector<float>& stored = wiredSamples[slot];
+    stored.clear();
+    stored.reserve(data.channels.size() * samples);
+    for (const std::vector<float>& channel : data.channels)
+        stored.insert(stored.end(), channel.begin(), channel.end());
     channelPointers[slot].clear();
-    for (const std::vector<float>& channel : wired[slot].channels)
-        channelPointers[slot].push_back(channel.data());
-    blocks[slot] = InputBlock{static_cast<int32_t>(wired[slot].channels.size()),
-                              static_cast<int32_t>(samples), wired[slot].startIndex,
-                              channelPointers[slot].data()};
+    for (size_t channel = 0; channel < data.channels.size(); ++channel)
+        channelPointers[slot].push_back(stored.data() + channel * samples);
+    blocks[slot] =
+        InputBlock{static_cast<int32_t>(data.channels.size()), static_cast<int32_t>(samples),
+                   data.startIndex, channelPointers[slot].data()};
 }
 
 const InputBlock* Node::wiredInput(int32_t index) const { return inputs->InputBlockAt(index); }
@@ -166,6 +171,13 @@ void Node::unwire(int32_t index)
 }
 
 void Node::cook()
+{
+    prepareOutput();
+    cookOutput();
+    nameChannels();
+}
+
+void Node::prepareOutput()
 {
     policy = CookPolicy{};
     object->FillCookPolicy(&policy, inputs.get());
@@ -179,9 +191,14 @@ void Node::cook()
         shape.startIndex = 0;
     }
     allocateOutput(shape);
+}
 
-    object->Cook(&block, inputs.get());
+void Node::cookOutput() { object->Cook(&block, inputs.get()); }
 
+const HostInputs& Node::hostInputs() const { return *inputs; }
+
+void Node::nameChannels()
+{
     HostText name;
     for (int32_t channel = 0; channel < out.channelCount; ++channel) {
         name.value.clear();

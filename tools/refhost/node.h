@@ -79,6 +79,15 @@ public:
     // larger than the limit; nothing is allocated then.
     void cook();
 
+    // Cook alone, into the output of the last cook(), with the inputs and parameters as they
+    // are now: for a caller that times the plug-in's cook without the queries around it. The
+    // shape must not have changed since that cook().
+    void cookOutput();
+
+    // What the node lends the plug-in's shape query and cook, for running another cook (a model
+    // of the plug-in's) on exactly the same inputs and parameters.
+    const HostInputs& hostInputs() const;
+
     // What the last cook asked and answered.
     const CookPolicy& cookPolicy() const { return policy; }
     bool shapeAccepted() const { return accepted; }
@@ -88,13 +97,15 @@ private:
     class Inputs;
 
     DeclaredParameter& declared(const std::string& name);
+    void prepareOutput();
     void allocateOutput(const OutputShape& shape);
+    void nameChannels();
 
     const PluginLibrary& library;
     PluginInfo info;
     ParameterPage page;
     std::vector<std::optional<InputBlock>> blocks;
-    std::vector<InputData> wired;
+    std::vector<std::vector<float>> wiredSamples; // per input, channel after channel
     std::vector<std::vector<const float*>> channelPointers;
     std::unique_ptr<Inputs> inputs;
     CHOP_CPlusPlusBase* object = nullptr;

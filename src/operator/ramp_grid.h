@@ -1,0 +1,237 @@
+// The offset grid walked in strips of four elements: four samples of one grid channel, or one
+// sample of four grid channels, whichever lets the strip's four ramps be stored side by side in
+// the output; the transpose goes by tiles of four strips. Offsets and edge widths come from
+// sources that hand over a strip at a time, and are taken by value so that their fields stay in
+// registers through the loops.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "operator/ramp_kernel.h"
+
+namespace stagra::grid {
+
+using kernel::Doubles4;
+
+inline constexpr int32_t StripLength = 4;
+
+// The walks below are split into small functions to read like the steps they take, but the
+// element loops must call nothing: these are always inlined.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define STAGRA_ALWAYS_INLINE __forceinline
+#else
+#define STAGRA_ALWAYS_INLINE inline __attribute__((always_inline))
+#endif
+
+// Offsets read from the offset input.
+struct OffsetInput
+{
+    const float* const* rows;
+
+    Doubles4 alongSamples(int32_t j, int32_t i, int32_t lanes) const
+    {
+        return kernel::clampedOffsets(kernel::loadFirst(rows[j] + i, lanes));
+    }
+    Doubles4 acrossChannels(int32_t j, int32_t i, int32_t lanes) const
+    {
+        return kernel::clampedOffsets(kernel::gather(rows, j, i, lanes));
+    }
+};
+
+// Offsets falling evenly from 1 at sample 0 to 0 at sample n - 1, for n of 2 or more, computed
+// strip by strip and never stored. They form one grid channel, so a strip across channels has
+// one lane in use.
+struct GeneratedOffsets
+{
+    double last; // n - 1
+
+    Doubles4 alongSamples(int32_t, int32_t i, int32_t) const
+    {
+        return kernel::generatedOffsets(i, last);
+    }
+    Doubles4 acrossChannels(int32_t, int32_t i, int32_t) const
+    {
+        return kernel::generatedOffsets(i, last);
+    }
+};
+
+// One edge width, already floored, for every element.
+struct ConstantWidth
+{
+    double width;
+
+    Doubles4 alongSamples(int32_t, int32_t, int32_t) const { return kernel::splat(width); }
+    Doubles4 acrossChannels(int32_t, int32_t, int32_t) const { return kernel::splat(width); }
+};
+
+// Edge widths read from the edge input at (min(last channel, j), min(last sample, i)), floored.
+struct WidthInput
+{
+    const float* const* rows;
+    int32_t lastChannel;
+    int32_t lastSample;
+    double minimum;
+
+    Doubles4 alongSamples(int32_t j, int32_t i, int32_t lanes) const
+    {
+        const float* row = rows[std::min(lastChannel, j)];
+        const __m128 widths =
+            i + lanes - 1 <= lastSample
+                ? kernel::loadFirst(row + i, lanes)
+                : _mm_set_ps(row[std::min(lastSample, i + 3)], row[std::min(lastSample, i + 2)],
+                             row[std::min(lastSample, i + 1)], row[std::min(lastSample, i)]);
+        return kernel::edgeFloor(kernel::widen(widths), minimum);
+    }
+    Doubles4 acrossChannels(int32_t j, int32_t i, int32_t lanes) const
+    {
+        const int32_t at = std::min(lastSample, i);
+        const __m128 widths = j + lanes - 1 <= lastChannel
+                                  ? kernel::gather(rows, j, at, lanes)
+                                  : _mm_set_ps(rows[std::min(lastChannel, j + 3)][at],
+                                               rows[std::min(lastChannel, j + 2)][at],
+                                               rows[std::min(lastChannel, j + 1)][at],
+                                               rows[std::min(lastChannel, j)][at]);
+        return kernel::edgeFloor(kernel::widen(widths), minimum);
+    }
+};
+
+// What the ramps of one strip are computed from.
+struct Strip
+{
+    Doubles4 offsets; // clamped
+    Doubles4 widths;  // floored
+};
+
+template <typename Offsets, typename Widths>
+STAGRA_ALWAYS_INLINE Strip alongSamples(const Offsets& offsets, const Widths& widths, int32_t j,
+                                        int32_t i, int32_t lanes)
+{
+    return {offsets.alongSamples(j, i, lanes), widths.alongSamples(j, i, lanes)};
+}
+
+template <typename Offsets, typename Widths>
+STAGRA_ALWAYS_INLINE Strip acrossChannels(const Offsets& offsets, const Widths& widths, int32_t j,
+                                          int32_t i, int32_t lanes)
+{
+    return {offsets.acrossChannels(j, i, lanes), widths.acrossChannels(j, i, lanes)};
+}
+
+// For each strip of 0 .. length - 1 (full strips, then the shorter tail): read(start, lanes)
+// gives its Strip, and write(start, lanes, ramps) stores its ramps. Four strips are read before
+// any of their ramps is computed, so that the divisions of a generated offset overlap with the
+// ramp divisions of the strips before it instead of waiting for them.
+template <typename Read, typename Write>
+STAGRA_ALWAYS_INLINE void forEachStrip(int32_t length, double phase, Read read, Write write)
+{
+    constexpr int32_t L = StripLength;
+    int32_t start = 0;
+    for (; start + 4 * L <= length; start += 4 * L) {
+        const Strip first = read(start, L);
+        const Strip second = read(start + L, L);
+        const Strip third = read(start + 2 * L, L);
+        const Strip fourth = read(start + 3 * L, L);
+        write(start, L, kernel::phaseRamps(first.offsets, first.widths, phase));
+        write(start + L, L, kernel::phaseRamps(second.offsets, second.widths, phase));
+        write(start + 2 * L, L, kernel::phaseRamps(third.offsets, third.widths, phase));
+        write(start + 3 * L, L, kernel::phaseRamps(fourth.offsets, fourth.widths, phase));
+    }
+    for (; start < length; start += L) {
+        const int32_t lanes = length - start < L ? length - start : L;
+        const Strip strip = read(start, lanes);
+        write(start, lanes, kernel::phaseRamps(strip.offsets, strip.widths, phase));
+    }
+}
+
+// Grid element (j, i) to output channel j, sample i, for j below `channels` and i below
+// `samples`. Strips run along the output's channels unless these are shorter than a strip.
+template <typename Offsets, typename Widths>
+void writeOneChannel(const Offsets offsets, const Widths widths, double phase, int32_t channels,
+                     int32_t samples, float* const* output)
+{
+    if (samples >= StripLength) {
+        for (int32_t j = 0; j < channels; ++j)
+            forEachStrip(
+                samples, phase,
+                [=](int32_t i, int32_t lanes) {
+                    return alongSamples(offsets, widths, j, i, lanes);
+                },
+                [=](int32_t i, int32_t lanes, __m128 ramps) {
+                    kernel::storeFirst(output[j] + i, ramps, lanes);
+                });
+    } else {
+        for (int32_t i = 0; i < samples; ++i)
+            forEachStrip(
+                channels, phase,
+                [=](int32_t j, int32_t lanes) {
+                    return acrossChannels(offsets, widths, j, i, lanes);
+                },
+                [=](int32_t j, int32_t lanes, __m128 ramps) {
+                    kernel::scatter(output, j, i, ramps, lanes);
+                });
+    }
+}
+
+// The ramps of grid channels j .. j + 3, samples i .. i + lanes - 1, read along the samples
+// of each channel, transposed in registers and stored along output channels i .. i + lanes - 1.
+template <typename Offsets, typename Widths>
+STAGRA_ALWAYS_INLINE void writeTile(const Offsets& offsets, const Widths& widths, double phase,
+                                    int32_t j, int32_t i, int32_t lanes, float* const* output)
+{
+    const Strip strip0 = alongSamples(offsets, widths, j, i, lanes);
+    const Strip strip1 = alongSamples(offsets, widths, j + 1, i, lanes);
+    const Strip strip2 = alongSamples(offsets, widths, j + 2, i, lanes);
+    const Strip strip3 = alongSamples(offsets, widths, j + 3, i, lanes);
+    __m128 row0 = kernel::phaseRamps(strip0.offsets, strip0.widths, phase);
+    __m128 row1 = kernel::phaseRamps(strip1.offsets, strip1.widths, phase);
+    __m128 row2 = kernel::phaseRamps(strip2.offsets, strip2.widths, phase);
+    __m128 row3 = kernel::phaseRamps(strip3.offsets, strip3.widths, phase);
+    _MM_TRANSPOSE4_PS(row0, row1, row2, row3);
+    _mm_storeu_ps(output[i] + j, row0);
+    if (lanes > 1)
+        _mm_storeu_ps(output[i + 1] + j, row1);
+    if (lanes > 2)
+        _mm_storeu_ps(output[i + 2] + j, row2);
+    if (lanes > 3)
+        _mm_storeu_ps(output[i + 3] + j, row3);
+}
+
+// Grid element (j, i) to output channel i, sample j: the transpose. Four grid channels at a
+// time are read along their samples, and each tile of four by four ramps is transposed in
+// registers, so that reads and stores both run along rows; the last grid channels, fewer than
+// four, are stored one sample per output channel. A grid of fewer samples than a strip holds is
+// read across its channels instead.
+template <typename Offsets, typename Widths>
+void writeMultiChannels(const Offsets offsets, const Widths widths, double phase, int32_t channels,
+                        int32_t samples, float* const* output)
+{
+    if (samples < StripLength) {
+        for (int32_t i = 0; i < samples; ++i)
+            forEachStrip(
+                channels, phase,
+                [=](int32_t j, int32_t lanes) {
+                    return acrossChannels(offsets, widths, j, i, lanes);
+                },
+                [=](int32_t j, int32_t lanes, __m128 ramps) {
+                    kernel::storeFirst(output[i] + j, ramps, lanes);
+                });
+        return;
+    }
+    int32_t j = 0;
+    for (; j + StripLength <= channels; j += StripLength) {
+        int32_t i = 0;
+        for (; i + StripLength <= samples; i += StripLength)
+            writeTile(offsets, widths, phase, j, i, StripLength, output);
+        if (i < samples)
+            writeTile(offsets, widths, phase, j, i, samples - i, output);
+    }
+    for (; j < channels; ++j)
+        forEachStrip(
+            samples, phase,
+            [=](int32_t i, int32_t lanes) { return alongSamples(offsets, widths, j, i, lanes); },
+            [=](int32_t i, int32_t lanes, __m128 ramps) {
+                kernel::scatter(output, i, j, ramps, lanes);
+            });
+}
+
+} // namespace stagra::grid

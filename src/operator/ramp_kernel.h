@@ -1,0 +1,144 @@
+// The phase ramps of four grid elements at a time, in SSE2 registers (baseline x86-64). Every
+// lane runs exactly the double-precision operations of the scalar steps, rounded to nearest, so a
+// lane's result is the scalar result to the bit: the packed division, conversions and compares
+// are the IEEE operations themselves, and nothing is fused or approximated.
+#pragma once
+
+#include <cstdint>
+
+#include <emmintrin.h>
+
+namespace stagra::kernel {
+
+// Four doubles: lanes 0 and 1 in `low`, lanes 2 and 3 in `high`.
+struct Doubles4
+{
+    __m128d low;
+    __m128d high;
+};
+
+inline Doubles4 widen(__m128 values)
+{
+    return {_mm_cvtps_pd(values), _mm_cvtps_pd(_mm_movehl_ps(values, values))};
+}
+
+// Rounds each lane to the nearest single-precision value.
+inline __m128 narrow(Doubles4 values)
+{
+    return _mm_movelh_ps(_mm_cvtpd_ps(values.low), _mm_cvtpd_ps(values.high));
+}
+
+inline Doubles4 splat(double value) { return {_mm_set1_pd(value), _mm_set1_pd(value)}; }
+
+// At or below 0 (-0 included) gives +0, above 1 gives 1, NaN passes through: the first step
+// clears the bits of every lane at or below 0; min(1, t) answers t unless 1 < t, NaN included.
+inline __m128d clampToUnit(__m128d x)
+{
+    const __m128d positive = _mm_andnot_pd(_mm_cmple_pd(x, _mm_setzero_pd()), x);
+    return _mm_min_pd(_mm_set1_pd(1.0), positive);
+}
+
+// max(w, minimum) answers w only when w > minimum, so NaN and every width at or below the floor
+// become the floor.
+inline Doubles4 edgeFloor(Doubles4 widths, double minimum)
+{
+    const __m128d floor = _mm_set1_pd(minimum);
+    return {_mm_max_pd(widths.low, floor), _mm_max_pd(widths.high, floor)};
+}
+
+inline Doubles4 clampToUnit(Doubles4 x) { return {clampToUnit(x.low), clampToUnit(x.high)}; }
+
+// Offsets as the ramp takes them: widened and clamped to the unit interval.
+inline Doubles4 clampedOffsets(__m128 offsets) { return clampToUnit(widen(offsets)); }
+
+// The generated offsets 1 - i / (n - 1) of the samples first .. first + 3, rounded to single
+// precision and widened again; `last` is n - 1, at least 1. For i in 0 .. n - 1 they lie in 0..1
+// (+0 at the end), where the clamp changes nothing, so it is left out; lanes beyond n - 1 are
+// never stored.
+inline Doubles4 generatedOffsets(int32_t first, double last)
+{
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d divisor = _mm_set1_pd(last);
+    const __m128d i = _mm_set1_pd(static_cast<double>(first));
+    const __m128d low = _mm_sub_pd(one, _mm_div_pd(_mm_add_pd(i, _mm_set_pd(1.0, 0.0)), divisor));
+    const __m128d high = _mm_sub_pd(one, _mm_div_pd(_mm_add_pd(i, _mm_set_pd(3.0, 2.0)), divisor));
+    return {_mm_cvtps_pd(_mm_cvtpd_ps(low)), _mm_cvtps_pd(_mm_cvtpd_ps(high))};
+}
+
+// y = ((c - 1) + (w + 1) * phase) / w, clamped to the unit interval, for two elements with
+// clamped offsets c.
+inline __m128d phaseRamp(__m128d c, __m128d width, __m128d phase)
+{
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d a = _mm_sub_pd(c, one);
+    const __m128d b = _mm_mul_pd(_mm_add_pd(width, one), phase);
+    return clampToUnit(_mm_div_pd(_mm_add_pd(a, b), width));
+}
+
+// The single-precision ramps of four elements with clamped offsets c and edge widths w.
+inline __m128 phaseRamps(Doubles4 c, Doubles4 widths, double phase)
+{
+    const __m128d p = _mm_set1_pd(phase);
+    return narrow({phaseRamp(c.low, widths.low, p), phaseRamp(c.high, widths.high, p)});
+}
+
+// The first `lanes` (1 to 4) floats at `source`, zero in the further lanes; reads nothing beyond.
+inline __m128 loadFirst(const float* source, int32_t lanes)
+{
+    const __m128 zero = _mm_setzero_ps();
+    switch (lanes) {
+    case 1:
+        return _mm_load_ss(source);
+    case 2:
+        return _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(source));
+    case 3:
+        return _mm_movelh_ps(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(source)),
+                             _mm_load_ss(source + 2));
+    default:
+        return _mm_loadu_ps(source);
+    }
+}
+
+// Stores the first `lanes` (1 to 4) lanes of `values` at `target`; writes nothing beyond.
+inline void storeFirst(float* target, __m128 values, int32_t lanes)
+{
+    switch (lanes) {
+    case 1:
+        _mm_store_ss(target, values);
+        break;
+    case 2:
+        _mm_storel_pi(reinterpret_cast<__m64*>(target), values);
+        break;
+    case 3:
+        _mm_storel_pi(reinterpret_cast<__m64*>(target), values);
+        _mm_store_ss(target + 2, _mm_movehl_ps(values, values));
+        break;
+    default:
+        _mm_storeu_ps(target, values);
+    }
+}
+
+// Lane k from rows[first + k][at], for the first `lanes` (1 to 4) lanes; zero in the others.
+inline __m128 gather(const float* const* rows, int32_t first, int32_t at, int32_t lanes)
+{
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 lane0 = _mm_load_ss(rows[first] + at);
+    const __m128 lane1 = lanes > 1 ? _mm_load_ss(rows[first + 1] + at) : zero;
+    const __m128 lane2 = lanes > 2 ? _mm_load_ss(rows[first + 2] + at) : zero;
+    const __m128 lane3 = lanes > 3 ? _mm_load_ss(rows[first + 3] + at) : zero;
+    return _mm_movelh_ps(_mm_unpacklo_ps(lane0, lane1), _mm_unpacklo_ps(lane2, lane3));
+}
+
+// Lane k to rows[first + k][at], for the first `lanes` (1 to 4) lanes; writes nothing else.
+inline void scatter(float* const* rows, int32_t first, int32_t at, __m128 values, int32_t lanes)
+{
+    _mm_store_ss(rows[first] + at, values);
+    if (lanes > 1)
+        _mm_store_ss(rows[first + 1] + at, _mm_shuffle_ps(values, values, _MM_SHUFFLE(1, 1, 1, 1)));
+    if (lanes > 2)
+        _mm_store_ss(rows[first + 2] + at, _mm_shuffle_ps(values, values, _MM_SHUFFLE(2, 2, 2, 2)));
+    if (lanes > 3)
+        _mm_store_ss(rows[first + 3] + at, _mm_shuffle_ps(values, values, _MM_SHUFFLE(3, 3, 3, 3)));
+}
+
+} // namespace stagra::kernel
