@@ -153,8 +153,10 @@ ChildOutcome runChild(const std::string& program, const std::vector<std::string>
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
 
     std::string commandLine = quoted(program);
-    for (const std::string& argument : arguments)
-        commandLine += " " + quoted(argument);
+    for (const std::string& argument : arguments) {
+        commandLine += ' ';
+        commandLine += quoted(argument);
+    }
 
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
