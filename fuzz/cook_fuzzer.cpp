@@ -21,6 +21,7 @@ namespace {
 constexpr int32_t MostInputs = 3;
 constexpr int32_t MostChannels = 16;
 constexpr int32_t MostSamples = 64;
+constexpr int32_t MostBlockSamples = 1 << 16; // in all channels of an output block together
 
 const refhost::PluginLibrary& plugin()
 {
@@ -127,8 +128,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             channels = bytes.ConsumeIntegralInRange<int32_t>(0, MostChannels);
             samples = bytes.ConsumeIntegralInRange<int32_t>(0, MostSamples);
         }
-        channels = std::clamp(channels, 0, 4096);
-        samples = std::clamp(samples, 0, (1 << 22) / std::max(channels, 1));
+        // Huge declared shapes are cut down: a block smaller than declared is itself a case the
+        // cook must handle, and small blocks keep the fuzzer fast.
+        channels = std::clamp(channels, 0, MostChannels * 4);
+        samples = std::clamp(samples, 0, MostBlockSamples / std::max(channels, 1));
 
         std::vector<std::unique_ptr<float[]>> storage;
         std::vector<float*> pointers;
