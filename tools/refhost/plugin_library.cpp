@@ -60,13 +60,6 @@ void* findSymbol(void* handle, const char* name)
 {
     return reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(handle), name));
 }
-
-std::string executablePath()
-{
-    char buffer[MAX_PATH * 4] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-    return std::string(buffer, length);
-}
 #else
 constexpr const char* LibrarySuffix = ".so";
 
@@ -83,13 +76,6 @@ void* openLibrary(const std::string& path, std::string& error)
 void closeLibrary(void* handle) { dlclose(handle); }
 
 void* findSymbol(void* handle, const char* name) { return dlsym(handle, name); }
-
-std::string executablePath()
-{
-    char buffer[PATH_MAX] = {};
-    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
-}
 #endif
 
 } // namespace
@@ -130,6 +116,22 @@ PluginInfo PluginLibrary::describe() const
                       icon.value,                   description.minimumInputs,
                       description.maximumInputs,    authorName.value, authorContact.value};
 }
+
+#if defined(_WIN32)
+std::string executablePath()
+{
+    char buffer[MAX_PATH * 4] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+    return std::string(buffer, length);
+}
+#else
+std::string executablePath()
+{
+    char buffer[PATH_MAX] = {};
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
+}
+#endif
 
 std::string libraryBesideExecutable(const std::string& baseName)
 {
