@@ -87,8 +87,10 @@ PluginLibrary::PluginLibrary(const std::string& path) : libraryPath(path)
     if (handle == nullptr)
         throw HostError("cannot load plug-in '" + path + "': " + error);
     try {
-        fillPluginInfo = reinterpret_cast<FillCHOPPluginInfoFunction>(resolve("FillCHOPPluginInfo"));
-        createInstance = reinterpret_cast<CreateCHOPInstanceFunction>(resolve("CreateCHOPInstance"));
+        fillPluginInfo =
+            reinterpret_cast<FillCHOPPluginInfoFunction>(resolve("FillCHOPPluginInfo"));
+        createInstance =
+            reinterpret_cast<CreateCHOPInstanceFunction>(resolve("CreateCHOPInstance"));
         destroyInstance =
             reinterpret_cast<DestroyCHOPInstanceFunction>(resolve("DestroyCHOPInstance"));
     } catch (...) {
@@ -112,9 +114,14 @@ PluginInfo PluginLibrary::describe() const
     HostText type, label, icon, authorName, authorContact;
     PluginDescription description{0, &type, &label, &icon, 0, 0, &authorName, &authorContact};
     fillPluginInfo(&description);
-    return PluginInfo{description.interfaceVersion, type.value,       label.value,
-                      icon.value,                   description.minimumInputs,
-                      description.maximumInputs,    authorName.value, authorContact.value};
+    return PluginInfo{description.interfaceVersion,
+                      type.value,
+                      label.value,
+                      icon.value,
+                      description.minimumInputs,
+                      description.maximumInputs,
+                      authorName.value,
+                      authorContact.value};
 }
 
 #if defined(_WIN32)
