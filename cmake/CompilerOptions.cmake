@@ -13,3 +13,20 @@ else()
     add_compile_options(-Werror)
   endif()
 endif()
+
+# Sanitizers instrument every target alike, the plug-in included: a module loaded at run time
+# shares the host program's sanitizer runtime, and a fault inside it is only seen if it is
+# instrumented too.
+set(STAGRA_SANITIZERS "" CACHE STRING "Sanitizers to build everything with: address,undefined or thread")
+if(STAGRA_SANITIZERS)
+  add_compile_options(-fsanitize=${STAGRA_SANITIZERS} -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${STAGRA_SANITIZERS})
+endif()
+
+# The fuzz build gives every target libFuzzer's coverage, so that the fuzzers see into the
+# plug-in they load.
+option(STAGRA_FUZZ "Build the libFuzzer targets in fuzz/ (clang only)" OFF)
+if(STAGRA_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

@@ -42,11 +42,11 @@ void expectBaseDefaults(CHOP_CPlusPlusBase& object)
     EXPECT_EQ(name.value, "chan1");
     EXPECT_TRUE(inputs.requests.empty());
 
-    const int32_t reserved[] = {
-        object.reserved1(),  object.reserved2(),  object.reserved3(),  object.reserved4(),
-        object.reserved5(),  object.reserved6(),  object.reserved7(),  object.reserved8(),
-        object.reserved9(),  object.reserved10(), object.reserved11(), object.reserved12(),
-        object.reserved13(), object.reserved14(), object.reserved15()};
+    const int32_t reserved[] = {object.reserved1(),  object.reserved2(),  object.reserved3(),
+                                object.reserved4(),  object.reserved5(),  object.reserved6(),
+                                object.reserved7(),  object.reserved8(),  object.reserved9(),
+                                object.reserved10(), object.reserved11(), object.reserved12(),
+                                object.reserved13(), object.reserved14(), object.reserved15()};
     for (const int32_t answer : reserved)
         EXPECT_EQ(answer, 0);
 }

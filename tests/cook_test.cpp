@@ -29,7 +29,7 @@ void PrintTo(const CookCase& c, std::ostream* out) { *out << c.name; }
 // A phase input of one channel of one sample.
 std::vector<std::vector<float>> phase(float value) { return {{value}}; }
 
-const std::vector<float> DefaultOffsetsAtHalf{1.0f,        0.8888889f,  0.7777778f, 0.6666667f,
+const std::vector<float> DefaultOffsetsAtHalf{1.0f,        0.8888889f,  0.7777778f,  0.6666667f,
                                               0.5555556f,  0.44444445f, 0.33333334f, 0.22222222f,
                                               0.11111111f, 0.0f};
 
@@ -65,10 +65,7 @@ const std::vector<CookCase> Cases{
      {{"Nsamples", 3}},
      {{0, phase(0.5f)}, {2, {{0.0f, -1.0f, 0.0f}}}},
      {{1, 0.5f, 0}}},
-    {"NaNEdgeSampleIsFloored",
-     {{"Nsamples", 3}},
-     {{0, phase(0.5f)}, {2, {{NaN}}}},
-     {{1, 0.5f, 0}}},
+    {"NaNEdgeSampleIsFloored", {{"Nsamples", 3}}, {{0, phase(0.5f)}, {2, {{NaN}}}}, {{1, 0.5f, 0}}},
     {"EdgeInputRepeatsLastChannelAndSample",
      {{"Edge", 0.125}},
      {{0, phase(0.5f)},
@@ -101,10 +98,7 @@ const std::vector<CookCase> Cases{
      {{"Outputformat", 0.7}, {"Nsamples", 3.9}},
      {{0, phase(0.5f)}},
      {{1, 0.5f, 0}}},
-    {"NaNPhaseMakesEveryValueNaN",
-     {{"Nsamples", 3}},
-     {{0, phase(NaN)}},
-     {{NaN, NaN, NaN}}},
+    {"NaNPhaseMakesEveryValueNaN", {{"Nsamples", 3}}, {{0, phase(NaN)}}, {{NaN, NaN, NaN}}},
     {"NaNOffsetMakesItsOwnValueNaN",
      {{"Edge", 0.5}},
      {{0, phase(0.5f)}, {1, {{0.5f, NaN, 1.0f}}}},

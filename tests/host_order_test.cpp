@@ -19,11 +19,11 @@ struct OrderCase
 void PrintTo(const OrderCase& c, std::ostream* out) { *out << c.name; }
 
 const std::vector<std::string> CookWithoutOffsets{
-    "ParameterValue Edge 0", "InputBlockAt 0",          "InputBlockAt 1",
-    "InputBlockAt 2",        "ParameterValue Outputformat 0", "ParameterValue Nsamples 0"};
-const std::vector<std::string> CookWithOffsets{
-    "ParameterValue Edge 0", "InputBlockAt 0", "InputBlockAt 1", "InputBlockAt 2",
-    "ParameterValue Outputformat 0"};
+    "ParameterValue Edge 0",         "InputBlockAt 0",           "InputBlockAt 1", "InputBlockAt 2",
+    "ParameterValue Outputformat 0", "ParameterValue Nsamples 0"};
+const std::vector<std::string> CookWithOffsets{"ParameterValue Edge 0", "InputBlockAt 0",
+                                               "InputBlockAt 1", "InputBlockAt 2",
+                                               "ParameterValue Outputformat 0"};
 
 const std::vector<OrderCase> Cases{
     {"OneChannelNothingWired",

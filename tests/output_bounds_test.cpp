@@ -18,9 +18,8 @@ class GuardedBlock
 {
 public:
     GuardedBlock(int32_t channels, int32_t samples)
-        : samples(samples),
-          arena(static_cast<size_t>(Guard + channels * (samples + Guard)),
-                std::bit_cast<float>(Sentinel))
+        : samples(samples), arena(static_cast<size_t>(Guard + channels * (samples + Guard)),
+                                  std::bit_cast<float>(Sentinel))
     {
         for (int32_t channel = 0; channel < channels; ++channel)
             pointers.push_back(arena.data() + Guard + channel * (samples + Guard));
@@ -56,8 +55,8 @@ struct BoundsCase
 {
     std::string name;
     double format;
-    double samples;                            // "Nsamples"
-    std::vector<std::vector<float>> offsets;   // input 1; none when empty and not wired
+    double samples;                          // "Nsamples"
+    std::vector<std::vector<float>> offsets; // input 1; none when empty and not wired
     bool offsetsWired;
     int32_t blockChannels, blockSamples;
     int32_t writtenChannels, writtenSamples;

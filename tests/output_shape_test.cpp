@@ -59,12 +59,16 @@ const std::vector<ShapeCase> Cases{
     {"FormatHugeDeclines", 1e10, 10, {}, {}},
     {"FormatTwoDeclinesWithOffsets", 2, 10, OffsetGrid{3, 4, 0.0}, {}},
     {"OneChannelWithOffsetsDeclines", 0, 10, OffsetGrid{3, 4, 0.0}, {}},
-    {"MultiChannelsWithOffsetsTransposes", 1, 10, OffsetGrid{3, 4, 0.0}, OutputShape{4, 3, 0, 44100.0}},
+    {"MultiChannelsWithOffsetsTransposes", 1, 10, OffsetGrid{3, 4, 0.0},
+     OutputShape{4, 3, 0, 44100.0}},
     {"MultiChannelsWithEmptyOffsets", 1, 10, OffsetGrid{3, 0, 0.0}, OutputShape{0, 3, 0, 44100.0}},
     {"StartIndexTruncates", 1, 10, OffsetGrid{1, 2, 2.75}, OutputShape{2, 1, 2u, 44100.0}},
-    {"NegativeStartIndexKeepsLowBits", 1, 10, OffsetGrid{1, 2, -1.5}, OutputShape{2, 1, 4294967295u, 44100.0}},
-    {"StartIndexTwoToThe32IsZero", 1, 10, OffsetGrid{1, 2, 4294967296.0}, OutputShape{2, 1, 0u, 44100.0}},
-    {"StartIndexAboveTwoToThe32KeepsLowBits", 1, 10, OffsetGrid{1, 2, 4294967301.0}, OutputShape{2, 1, 5u, 44100.0}},
+    {"NegativeStartIndexKeepsLowBits", 1, 10, OffsetGrid{1, 2, -1.5},
+     OutputShape{2, 1, 4294967295u, 44100.0}},
+    {"StartIndexTwoToThe32IsZero", 1, 10, OffsetGrid{1, 2, 4294967296.0},
+     OutputShape{2, 1, 0u, 44100.0}},
+    {"StartIndexAboveTwoToThe32KeepsLowBits", 1, 10, OffsetGrid{1, 2, 4294967301.0},
+     OutputShape{2, 1, 5u, 44100.0}},
     {"NaNStartIndexIsZero", 1, 10, OffsetGrid{1, 2, NaN}, OutputShape{2, 1, 0u, 44100.0}},
     {"HugeStartIndexIsZero", 1, 10, OffsetGrid{1, 2, 1e300}, OutputShape{2, 1, 0u, 44100.0}},
 };
@@ -80,8 +84,8 @@ TEST_P(OutputShapeQuery, AnswersAndFillsTheRecord)
     inputs.values["Outputformat"] = c.format;
     inputs.values["Nsamples"] = c.samples;
     if (c.offsets)
-        inputs.blocks[1] = InputBlock{c.offsets->channels, c.offsets->samples, c.offsets->startIndex,
-                                      nullptr};
+        inputs.blocks[1] =
+            InputBlock{c.offsets->channels, c.offsets->samples, c.offsets->startIndex, nullptr};
 
     Instance instance;
     OutputShape shape = Untouched;

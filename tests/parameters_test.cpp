@@ -103,9 +103,9 @@ TEST(ParameterValues, AreHeldAtClampedBoundsOnly)
         double set;
         double held;
     };
-    for (const Case& c : {Case{"Edge", 0.0, MinimumEdge}, Case{"Edge", -3.0, MinimumEdge},
-                          Case{"Edge", 7.5, 7.5}, Case{"Nsamples", -4.0, 0.0},
-                          Case{"Nsamples", 1000.0, 1000.0}}) {
+    for (const Case& c :
+         {Case{"Edge", 0.0, MinimumEdge}, Case{"Edge", -3.0, MinimumEdge}, Case{"Edge", 7.5, 7.5},
+          Case{"Nsamples", -4.0, 0.0}, Case{"Nsamples", 1000.0, 1000.0}}) {
         refhost::Node node(plugin());
         node.setParameter(c.name, c.set);
         EXPECT_EQ(bits(node.parameterValue(c.name)), bits(c.held)) << c.name << " " << c.set;

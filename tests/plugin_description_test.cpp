@@ -62,8 +62,9 @@ TEST(PluginLibrary, NamesThePathThatDoesNotLoad)
         refhost::PluginLibrary library("/nonexistent/StagraCHOP.so");
         FAIL() << "loaded";
     } catch (const refhost::HostError& error) {
-        EXPECT_NE(std::string(error.what()).find("cannot load plug-in '/nonexistent/StagraCHOP.so'"),
-                  std::string::npos)
+        EXPECT_NE(
+            std::string(error.what()).find("cannot load plug-in '/nonexistent/StagraCHOP.so'"),
+            std::string::npos)
             << error.what();
     }
 }

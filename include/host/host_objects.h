@@ -30,7 +30,7 @@ struct InputBlock
 {
     int32_t channelCount;
     int32_t sampleCount;
-    double startIndex;              // index of the first sample
+    double startIndex;               // index of the first sample
     const float* const* channelData; // channelCount pointers, each to sampleCount floats
 };
 

@@ -12,7 +12,4 @@ CHOP_PLUGIN_EXPORT CHOP_CPlusPlusBase* CreateCHOPInstance(const NodeInfo* info)
     return new StagraCHOP(info);
 }
 
-CHOP_PLUGIN_EXPORT void DestroyCHOPInstance(CHOP_CPlusPlusBase* instance)
-{
-    delete instance;
-}
+CHOP_PLUGIN_EXPORT void DestroyCHOPInstance(CHOP_CPlusPlusBase* instance) { delete instance; }

@@ -60,13 +60,6 @@ void* findSymbol(void* handle, const char* name)
 {
     return reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(handle), name));
 }
-
-std::string executablePath()
-{
-    char buffer[MAX_PATH * 4] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-    return std::string(buffer, length);
-}
 #else
 constexpr const char* LibrarySuffix = ".so";
 
@@ -83,13 +76,6 @@ void* openLibrary(const std::string& path, std::string& error)
 void closeLibrary(void* handle) { dlclose(handle); }
 
 void* findSymbol(void* handle, const char* name) { return dlsym(handle, name); }
-
-std::string executablePath()
-{
-    char buffer[PATH_MAX] = {};
-    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
-}
 #endif
 
 } // namespace
@@ -101,8 +87,10 @@ PluginLibrary::PluginLibrary(const std::string& path) : libraryPath(path)
     if (handle == nullptr)
         throw HostError("cannot load plug-in '" + path + "': " + error);
     try {
-        fillPluginInfo = reinterpret_cast<FillCHOPPluginInfoFunction>(resolve("FillCHOPPluginInfo"));
-        createInstance = reinterpret_cast<CreateCHOPInstanceFunction>(resolve("CreateCHOPInstance"));
+        fillPluginInfo =
+            reinterpret_cast<FillCHOPPluginInfoFunction>(resolve("FillCHOPPluginInfo"));
+        createInstance =
+            reinterpret_cast<CreateCHOPInstanceFunction>(resolve("CreateCHOPInstance"));
         destroyInstance =
             reinterpret_cast<DestroyCHOPInstanceFunction>(resolve("DestroyCHOPInstance"));
     } catch (...) {
@@ -126,10 +114,31 @@ PluginInfo PluginLibrary::describe() const
     HostText type, label, icon, authorName, authorContact;
     PluginDescription description{0, &type, &label, &icon, 0, 0, &authorName, &authorContact};
     fillPluginInfo(&description);
-    return PluginInfo{description.interfaceVersion, type.value,       label.value,
-                      icon.value,                   description.minimumInputs,
-                      description.maximumInputs,    authorName.value, authorContact.value};
+    return PluginInfo{description.interfaceVersion,
+                      type.value,
+                      label.value,
+                      icon.value,
+                      description.minimumInputs,
+                      description.maximumInputs,
+                      authorName.value,
+                      authorContact.value};
 }
+
+#if defined(_WIN32)
+std::string executablePath()
+{
+    char buffer[MAX_PATH * 4] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+    return std::string(buffer, length);
+}
+#else
+std::string executablePath()
+{
+    char buffer[PATH_MAX] = {};
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
+}
+#endif
 
 std::string libraryBesideExecutable(const std::string& baseName)
 {

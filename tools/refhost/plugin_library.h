@@ -47,6 +47,9 @@ private:
     void* handle = nullptr;
 };
 
+// The full path of the running executable, or empty when the system cannot say.
+std::string executablePath();
+
 // The path of the library `baseName` (without its platform's suffix) beside the running executable.
 std::string libraryBesideExecutable(const std::string& baseName);
 

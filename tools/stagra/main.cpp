@@ -10,6 +10,7 @@
 #include "printable.h"
 #include "subcommands.h"
 #include "text_output.h"
+#include "validate/validate_command.h"
 
 namespace {
 
@@ -33,6 +34,10 @@ constexpr Subcommand Subcommands[] = {
      "[--plugin PATH] [--par NAME=VALUE]... [--input N=SOURCE]... [--steps S] -o FILE.svg\n"
      "      [--max-output-mb M]",
      runPlot},
+    {"validate",
+     "[--plugin PATH] [--seed S] [--iterations N] [--filter NAME] [--list] [--only-failed]\n"
+     "      [--time-limit SECONDS]",
+     validate::runValidate},
 };
 
 std::string usage()

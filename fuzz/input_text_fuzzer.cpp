@@ -1,0 +1,28 @@
+// Throws any text at the `stagra` command's readers of input data: the input-file reader and the
+// inline-number reader, chosen by the first byte. Text that is not input data must be refused
+// with InputError and nothing else; text that is read must give channels of equal length.
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "input_text.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const bool asFile = data[0] % 2 == 0;
+    const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+    try {
+        const refhost::InputData input = asFile ? stagra::parseInputFile(text, "fuzz.txt")
+                                                : stagra::parseInlineNumbers(text, "--input 0");
+        for (const std::vector<float>& channel : input.channels)
+            if (channel.size() != input.channels.front().size()) {
+                std::fprintf(stderr, "channels of unequal length were read\n");
+                std::abort();
+            }
+    } catch (const stagra::InputError&) {
+        // refused, as text that is not input data must be
+    }
+    return 0;
+}

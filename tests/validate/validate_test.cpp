@@ -1,0 +1,205 @@
+// The validator finds each planted fault under the check meant for it, names how the check's
+// process ended, and passes sound plug-ins.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "refhost/plugin_library.h"
+#include "validate/child_process.h"
+#include "validate/validate_command.h"
+
+using namespace stagra::validate;
+
+namespace {
+
+constexpr uint64_t Seed = 20261222;
+
+// The command beside this suite; the validator runs each check in a new process of it.
+std::string stagraProgram()
+{
+    const std::string self = refhost::executablePath();
+#if defined(_WIN32)
+    const char* name = "stagra.exe";
+#else
+    const char* name = "stagra";
+#endif
+    return self.substr(0, self.find_last_of("/\\") + 1) + name;
+}
+
+std::vector<CheckOutcome> validate(const std::string& library, const std::string& filter = "",
+                                   std::chrono::milliseconds timeLimit = std::chrono::seconds(120))
+{
+    RunOptions options;
+    options.program = stagraProgram();
+    options.settings = CheckSettings{refhost::libraryBesideExecutable(library), Seed, 200};
+    options.filter = filter;
+    options.timeLimit = timeLimit;
+    return runChecks(options);
+}
+
+std::string failures(const std::vector<CheckOutcome>& outcomes)
+{
+    std::string text;
+    for (const CheckOutcome& outcome : outcomes)
+        if (!outcome.passed)
+            text += outcome.name + ": " + outcome.reason + "\n" + outcome.output;
+    return text;
+}
+
+const CheckOutcome& outcomeOf(const std::vector<CheckOutcome>& outcomes, const std::string& name)
+{
+    const auto found =
+        std::find_if(outcomes.begin(), outcomes.end(),
+                     [&](const CheckOutcome& outcome) { return outcome.name == name; });
+    if (found == outcomes.end())
+        throw std::runtime_error("no outcome for " + name);
+    return *found;
+}
+
+// Whether `text` holds one of the '|'-separated `choices`.
+bool holdsOneOf(const std::string& text, const std::string& choices)
+{
+    size_t start = 0;
+    while (true) {
+        const size_t end = choices.find('|', start);
+        if (text.find(choices.substr(start, end - start)) != std::string::npos)
+            return true;
+        if (end == std::string::npos)
+            return false;
+        start = end + 1;
+    }
+}
+
+class SoundPlugins : public ::testing::TestWithParam<std::string>
+{
+};
+
+TEST_P(SoundPlugins, PassEveryCheck)
+{
+    const std::vector<CheckOutcome> outcomes = validate(GetParam());
+    EXPECT_EQ(outcomes.size(), allChecks().size());
+    EXPECT_EQ(failures(outcomes), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, SoundPlugins, ::testing::Values("StagraCHOP", "faulty_none"));
+
+struct FaultCase
+{
+    std::string library;
+    std::string filter;                         // the checks to run; all when empty
+    std::map<std::string, std::string> failing; // each check named fails, for one of the reasons
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.library; }
+
+// How each platform names the faults; a sanitized build names a null access before it happens.
+#if defined(_WIN32)
+const std::string InvalidAccess = "ACCESS_VIOLATION";
+const std::string NullAccess = InvalidAccess;
+const std::string Aborted = "abort";
+#else
+const std::string InvalidAccess = "SEGV";
+const std::string NullAccess = "SEGV|null pointer";
+const std::string Aborted = "SIGABRT";
+#endif
+
+const std::vector<FaultCase> Faults{
+    {"faulty_store_past_end", "", {{"guarded-output", InvalidAccess}}},
+    {"faulty_null_input_on_nan", "", {{"random-cooks", NullAccess}}},
+    {"faulty_shared_state",
+     "",
+     {{"determinism", "two objects given the same calls differ"},
+      {"isolation", "on concurrent threads it gave other bits than cooked alone"}}},
+    {"faulty_page_changes", "", {{"parameters", "call 2 on the same object declared 'Level'"}}},
+    {"faulty_hang_on_nan", "random-cooks", {{"random-cooks", "hung"}}},
+    {"faulty_abort_on_negative", "random-cooks", {{"random-cooks", Aborted}}},
+};
+
+// Checks that never cook, which a fault in the cook must leave passing.
+const std::vector<std::string> CookFree{"exports", "description", "lifecycle"};
+
+class PlantedFaults : public ::testing::TestWithParam<FaultCase>
+{
+};
+
+TEST_P(PlantedFaults, FailTheirCheckAndNoOther)
+{
+    const FaultCase& fault = GetParam();
+    const std::vector<CheckOutcome> outcomes =
+        validate(fault.library, fault.filter, std::chrono::seconds(fault.filter.empty() ? 120 : 3));
+    for (const auto& [name, reason] : fault.failing) {
+        const CheckOutcome& outcome = outcomeOf(outcomes, name);
+        EXPECT_FALSE(outcome.passed) << name;
+        EXPECT_TRUE(holdsOneOf(outcome.reason, reason)) << name << ": " << outcome.reason;
+    }
+    if (fault.filter.empty()) {
+        for (const std::string& name : CookFree)
+            EXPECT_TRUE(outcomeOf(outcomes, name).passed) << failures(outcomes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PlantedFaults, ::testing::ValuesIn(Faults),
+                         [](const auto& info) { return info.param.library; });
+
+TEST(CrashReport, NamesTheCookThatCrashed)
+{
+    const std::vector<CheckOutcome> outcomes = validate("faulty_store_past_end", "guarded");
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_NE(outcomes[0].reason.find(", in cook "), std::string::npos) << outcomes[0].reason;
+    EXPECT_NE(outcomes[0].reason.find(", guarded "), std::string::npos) << outcomes[0].reason;
+}
+
+struct CommandCase
+{
+    std::string name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string printed; // on standard output, or on standard error for a usage error
+};
+
+void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<CommandCase> Commands{
+    {"ListsEveryCheck", {"--list"}, 0, "isolation"},
+    {"ListsTheFilteredChecks", {"--list", "--filter", "guarded"}, 0, "guarded-output"},
+    {"PassingRunPrintsSeed", {"--seed", "7", "--filter", "exports"}, 0, "seed 7,"},
+    {"FailingRunShowsReasonAndReplay",
+     {"--plugin", "faulty_page_changes", "--seed", "9", "--filter", "param"},
+     1,
+     "--seed 9 --iterations 500 --filter NAME"},
+    {"OnlyFailedHidesPasses",
+     {"--plugin", "faulty_page_changes", "--filter", "e", "--only-failed"},
+     1,
+     "parameters"},
+    {"UnknownOption", {"--frobnicate"}, 2, "unknown option '--frobnicate' for validate"},
+    {"ZeroIterations", {"--iterations", "0"}, 2, "--iterations takes a whole number"},
+    {"UnknownFilter", {"--filter", "nothing"}, 2, "no check is named like 'nothing'"},
+    {"MissingValue", {"--seed"}, 2, "--seed needs a value"},
+    {"MissingPlugin", {"--plugin", "no/such/library.so"}, 1, "no plug-in library at"},
+};
+
+class Command : public ::testing::TestWithParam<CommandCase>
+{
+};
+
+TEST_P(Command, ExitsAndPrintsAsExpected)
+{
+    std::vector<std::string> arguments{"validate"};
+    for (const std::string& argument : GetParam().arguments)
+        arguments.push_back(argument.rfind("faulty", 0) == 0
+                                ? refhost::libraryBesideExecutable(argument)
+                                : argument);
+    const ChildOutcome run = runChild(stagraProgram(), arguments, std::chrono::seconds(120));
+    ASSERT_EQ(run.ending, ChildOutcome::Ending::Exited) << run.crash << run.problem;
+    EXPECT_EQ(run.exitStatus, GetParam().status) << run.output;
+    EXPECT_NE(run.output.find(GetParam().printed), std::string::npos) << run.output;
+    if (GetParam().name == "OnlyFailedHidesPasses") {
+        EXPECT_EQ(run.output.find("exports "), std::string::npos) << run.output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Command, ::testing::ValuesIn(Commands),
+                         [](const auto& info) { return info.param.name; });
+
+} // namespace

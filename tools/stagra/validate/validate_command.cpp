@@ -1,0 +1,329 @@
+#include "validate/validate_command.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <random>
+
+#include "errors.h"
+#include "input_text.h"
+#include "printable.h"
+#include "refhost/host_error.h"
+#include "refhost/plugin_library.h"
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
+#include "validate/child_process.h"
+#include "validate/crash_context.h"
+
+namespace stagra::validate {
+
+namespace {
+
+constexpr const char* Verdict = "stagra-check: ";
+constexpr const char* PassVerdict = "pass";
+constexpr const char* FailVerdict = "fail: ";
+constexpr int32_t DefaultIterations = 500;
+
+struct Arguments
+{
+    RunOptions run;
+    bool list = false;
+    bool onlyFailed = false;
+    std::optional<std::string> childCheck; // the hidden --run-check NAME of a check's process
+};
+
+template <typename Number>
+Number numberArgument(const std::string& option, const std::string& text, Number least, Number most)
+{
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < least || value > most)
+        throw UsageError(option + " takes a whole number from " + std::to_string(least) + " to " +
+                         std::to_string(most) + ", not " + stagra::quoted(text));
+    return value;
+}
+
+uint64_t freshSeed()
+{
+    std::random_device device;
+    const uint64_t high = device();
+    return (high << 32 | device()) ^
+           static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+Arguments parse(std::span<const std::string> arguments)
+{
+    Arguments parsed;
+    std::optional<std::string> plugin;
+    std::optional<uint64_t> seed;
+    parsed.run.settings.iterations = DefaultIterations;
+    for (size_t at = 0; at < arguments.size(); ++at) {
+        const std::string& option = arguments[at];
+        const auto value = [&]() -> const std::string& {
+            if (at + 1 >= arguments.size())
+                throw UsageError(option + " needs a value");
+            return arguments[++at];
+        };
+        if (option == "--plugin")
+            plugin = value();
+        else if (option == "--seed")
+            seed = numberArgument<uint64_t>(option, value(), 0, UINT64_MAX);
+        else if (option == "--iterations")
+            parsed.run.settings.iterations = numberArgument<int32_t>(option, value(), 1, 10000000);
+        else if (option == "--filter")
+            parsed.run.filter = value();
+        else if (option == "--time-limit")
+            parsed.run.timeLimit =
+                std::chrono::seconds(numberArgument<int32_t>(option, value(), 1, 86400));
+        else if (option == "--list")
+            parsed.list = true;
+        else if (option == "--only-failed")
+            parsed.onlyFailed = true;
+        else if (option == "--run-check")
+            parsed.childCheck = value();
+        else
+            throw UsageError("unknown option " + stagra::quoted(option) + " for validate");
+    }
+    parsed.run.settings.pluginPath = plugin ? *plugin : refhost::defaultPluginPath();
+    parsed.run.settings.seed = seed ? *seed : freshSeed();
+    if (selectedChecks(parsed.run.filter).empty()) {
+        std::string names;
+        for (const Check& check : allChecks())
+            names += (names.empty() ? "" : ", ") + std::string(check.name);
+        throw UsageError("no check is named like " + stagra::quoted(parsed.run.filter) +
+                         "; the checks are " + names);
+    }
+    return parsed;
+}
+
+// The process of one check: run it and print the verdict as the last line.
+int runInChild(const std::string& name, const CheckSettings& settings)
+{
+#if defined(_WIN32)
+    // A crash ends the process with its exception code instead of opening a dialog.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+#endif
+    reportActivityOnCrash();
+    const std::vector<Check>& checks = allChecks();
+    const auto check =
+        std::find_if(checks.begin(), checks.end(), [&](const Check& c) { return name == c.name; });
+    std::string failure;
+    if (check == checks.end()) {
+        failure = "no check is named '" + name + "'";
+    } else {
+        try {
+            check->run(settings);
+        } catch (const CheckFailure& fault) {
+            failure = fault.what();
+        } catch (const refhost::HostError& refusal) {
+            failure = refusal.what(); // a library the host cannot load or a node it cannot make
+        } catch (const std::exception& error) {
+            failure = std::string("an exception escaped: ") + error.what();
+        } catch (...) {
+            failure = "an exception of unknown type escaped";
+        }
+    }
+    // The verdict is the one line the validator reads back, so it holds no line break.
+    std::fflush(stderr);
+    std::printf("\n%s%s%s\n", Verdict, failure.empty() ? PassVerdict : FailVerdict,
+                printable(failure).c_str());
+    std::fflush(stdout);
+    return failure.empty() ? 0 : 1;
+}
+
+// The first line of a sanitizer's report that says what it found.
+std::string sanitizerFinding(const std::string& output)
+{
+    for (const char* marker : {"runtime error:", "SUMMARY: ", "ERROR: "}) {
+        const size_t found = output.find(marker);
+        if (found == std::string::npos)
+            continue;
+        const size_t start = output.rfind('\n', found);
+        const size_t end = output.find('\n', found);
+        std::string line =
+            output.substr(start == std::string::npos ? 0 : start + 1,
+                          end == std::string::npos ? std::string::npos : end - start - 1);
+        if (line.rfind("SUMMARY: ", 0) == 0)
+            line.erase(0, 9);
+        return line;
+    }
+    return {};
+}
+
+// Judges a check from how its process ended and what it printed.
+CheckOutcome judge(const std::string& name, const ChildOutcome& child,
+                   std::chrono::milliseconds timeLimit)
+{
+    CheckOutcome outcome;
+    outcome.name = name;
+    std::optional<std::string> verdict;
+    std::string activity; // what the check was doing when it crashed
+    size_t line = 0;
+    while (line < child.output.size()) {
+        size_t end = child.output.find('\n', line);
+        if (end == std::string::npos)
+            end = child.output.size();
+        std::string text = child.output.substr(line, end - line);
+        if (!text.empty() && text.back() == '\r') // a Windows child's text-mode output
+            text.pop_back();
+        if (text.rfind(ActivityMarker, 0) == 0)
+            activity = text.substr(ActivityMarker.size());
+        else if (text.rfind(Verdict, 0) == 0)
+            verdict = text.substr(std::char_traits<char>::length(Verdict));
+        else if (!text.empty())
+            outcome.output += text + "\n";
+        line = end + 1;
+    }
+
+    const std::string finding = printable(sanitizerFinding(outcome.output));
+    const std::string during = activity.empty() ? "" : ", in " + printable(activity);
+    switch (child.ending) {
+    case ChildOutcome::Ending::NotStarted:
+        outcome.reason = "could not run: " + child.problem;
+        return outcome;
+    case ChildOutcome::Ending::TimedOut:
+        outcome.reason = "hung: no verdict within " + std::to_string(timeLimit.count() / 1000) +
+                         " s, so it was killed";
+        return outcome;
+    case ChildOutcome::Ending::Crashed:
+        outcome.reason = "crashed with " + child.crash + during;
+        return outcome;
+    case ChildOutcome::Ending::Exited:
+        break;
+    }
+    if (verdict && verdict->rfind(FailVerdict, 0) == 0) {
+        outcome.reason = verdict->substr(std::char_traits<char>::length(FailVerdict)) + during;
+        return outcome;
+    }
+    if (child.exitStatus != 0) {
+        outcome.reason =
+            (!finding.empty() ? finding
+                              : "exited with status " + std::to_string(child.exitStatus) +
+                                    (verdict ? " after passing" : " without a verdict")) +
+            during;
+        return outcome;
+    }
+    outcome.passed = verdict && *verdict == PassVerdict;
+    if (!outcome.passed)
+        outcome.reason = "exited without a verdict";
+    return outcome;
+}
+
+std::string secondsText(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", seconds);
+    return text;
+}
+
+size_t nameWidth()
+{
+    size_t width = 5;
+    for (const Check& check : allChecks())
+        width = std::max(width, std::char_traits<char>::length(check.name));
+    return width;
+}
+
+std::string padded(const std::string& text, size_t width)
+{
+    return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
+}
+
+void printReport(const RunOptions& options, const std::vector<CheckOutcome>& outcomes,
+                 bool onlyFailed)
+{
+    const size_t width = nameWidth() + 2;
+    const auto row = [width](const std::string& check, const std::string& result,
+                             const std::string& seconds, const std::string& reason) {
+        std::string line = padded(check, width) + padded(result, 8) +
+                           std::string(seconds.size() < 7 ? 7 - seconds.size() : 0, ' ') + seconds;
+        if (!reason.empty())
+            line += "  " + reason;
+        std::cout << line << "\n";
+    };
+
+    std::cout << "plug-in " << printable(options.settings.pluginPath) << "\n"
+              << "seed " << options.settings.seed << ", " << options.settings.iterations
+              << " iterations, time limit " << options.timeLimit.count() / 1000
+              << " s per check\n\n";
+    row("check", "result", "seconds", "reason");
+    size_t failed = 0;
+    for (const CheckOutcome& outcome : outcomes) {
+        failed += outcome.passed ? 0 : 1;
+        if (!onlyFailed || !outcome.passed)
+            row(outcome.name, outcome.passed ? "pass" : "FAIL", secondsText(outcome.seconds),
+                outcome.reason);
+    }
+    for (const CheckOutcome& outcome : outcomes)
+        if (!outcome.passed && !outcome.output.empty())
+            std::cout << "\noutput of " << outcome.name << ":\n" << outcome.output;
+
+    std::cout << "\n"
+              << outcomes.size() << " checks, " << outcomes.size() - failed << " passed, " << failed
+              << " failed\n";
+    if (failed > 0)
+        std::cout << "replay: stagra validate --plugin " << printable(options.settings.pluginPath)
+                  << " --seed " << options.settings.seed << " --iterations "
+                  << options.settings.iterations << " --filter NAME\n";
+}
+
+} // namespace
+
+std::vector<Check> selectedChecks(const std::string& filter)
+{
+    std::vector<Check> selected;
+    for (const Check& check : allChecks())
+        if (std::string_view(check.name).find(filter) != std::string_view::npos)
+            selected.push_back(check);
+    return selected;
+}
+
+std::vector<CheckOutcome> runChecks(const RunOptions& options)
+{
+    const CheckSettings& settings = options.settings;
+    std::vector<CheckOutcome> outcomes;
+    for (const Check& check : selectedChecks(options.filter)) {
+        const auto started = std::chrono::steady_clock::now();
+        const ChildOutcome child = runChild(
+            options.program,
+            {"validate", "--run-check", check.name, "--plugin", settings.pluginPath, "--seed",
+             std::to_string(settings.seed), "--iterations", std::to_string(settings.iterations)},
+            options.timeLimit);
+        outcomes.push_back(judge(check.name, child, options.timeLimit));
+        outcomes.back().seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+    return outcomes;
+}
+
+int runValidate(std::span<const std::string> arguments)
+{
+    Arguments parsed = parse(arguments);
+    if (parsed.childCheck)
+        return runInChild(*parsed.childCheck, parsed.run.settings);
+
+    if (parsed.list) {
+        for (const Check& check : selectedChecks(parsed.run.filter))
+            std::cout << padded(check.name, nameWidth() + 2) << check.description << "\n";
+        return 0;
+    }
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(parsed.run.settings.pluginPath, error))
+        throw Failure("no plug-in library at " + stagra::quoted(parsed.run.settings.pluginPath) +
+                      "; name one with --plugin PATH or STAGRA_PLUGIN");
+    parsed.run.program = refhost::executablePath();
+    const std::vector<CheckOutcome> outcomes = runChecks(parsed.run);
+    printReport(parsed.run, outcomes, parsed.onlyFailed);
+    const bool allPassed = std::all_of(outcomes.begin(), outcomes.end(),
+                                       [](const CheckOutcome& outcome) { return outcome.passed; });
+    return allPassed ? 0 : 1;
+}
+
+} // namespace stagra::validate
