@@ -16,24 +16,16 @@ using kernel::Doubles4;
 
 inline constexpr int32_t StripLength = 4;
 
-// The walks below are split into small functions to read like the steps they take, but the
-// element loops must call nothing: these are always inlined.
-#if defined(_MSC_VER) && !defined(__clang__)
-#define STAGRA_ALWAYS_INLINE __forceinline
-#else
-#define STAGRA_ALWAYS_INLINE inline __attribute__((always_inline))
-#endif
-
 // Offsets read from the offset input.
 struct OffsetInput
 {
     const float* const* rows;
 
-    Doubles4 alongSamples(int32_t j, int32_t i, int32_t lanes) const
+    STAGRA_ALWAYS_INLINE Doubles4 alongSamples(int32_t j, int32_t i, int32_t lanes) const
     {
         return kernel::clampedOffsets(kernel::loadFirst(rows[j] + i, lanes));
     }
-    Doubles4 acrossChannels(int32_t j, int32_t i, int32_t lanes) const
+    STAGRA_ALWAYS_INLINE Doubles4 acrossChannels(int32_t j, int32_t i, int32_t lanes) const
     {
         return kernel::clampedOffsets(kernel::gather(rows, j, i, lanes));
     }
@@ -46,11 +38,11 @@ struct GeneratedOffsets
 {
     double last; // n - 1
 
-    Doubles4 alongSamples(int32_t, int32_t i, int32_t) const
+    STAGRA_ALWAYS_INLINE Doubles4 alongSamples(int32_t, int32_t i, int32_t) const
     {
         return kernel::generatedOffsets(i, last);
     }
-    Doubles4 acrossChannels(int32_t, int32_t i, int32_t) const
+    STAGRA_ALWAYS_INLINE Doubles4 acrossChannels(int32_t, int32_t i, int32_t) const
     {
         return kernel::generatedOffsets(i, last);
     }
@@ -61,8 +53,14 @@ struct ConstantWidth
 {
     double width;
 
-    Doubles4 alongSamples(int32_t, int32_t, int32_t) const { return kernel::splat(width); }
-    Doubles4 acrossChannels(int32_t, int32_t, int32_t) const { return kernel::splat(width); }
+    STAGRA_ALWAYS_INLINE Doubles4 alongSamples(int32_t, int32_t, int32_t) const
+    {
+        return kernel::splat(width);
+    }
+    STAGRA_ALWAYS_INLINE Doubles4 acrossChannels(int32_t, int32_t, int32_t) const
+    {
+        return kernel::splat(width);
+    }
 };
 
 // Edge widths read from the edge input at (min(last channel, j), min(last sample, i)), floored.
@@ -73,7 +71,7 @@ struct WidthInput
     int32_t lastSample;
     double minimum;
 
-    Doubles4 alongSamples(int32_t j, int32_t i, int32_t lanes) const
+    STAGRA_ALWAYS_INLINE Doubles4 alongSamples(int32_t j, int32_t i, int32_t lanes) const
     {
         const float* row = rows[std::min(lastChannel, j)];
         const __m128 widths =
@@ -83,7 +81,7 @@ struct WidthInput
                              row[std::min(lastSample, i + 1)], row[std::min(lastSample, i)]);
         return kernel::edgeFloor(kernel::widen(widths), minimum);
     }
-    Doubles4 acrossChannels(int32_t j, int32_t i, int32_t lanes) const
+    STAGRA_ALWAYS_INLINE Doubles4 acrossChannels(int32_t j, int32_t i, int32_t lanes) const
     {
         const int32_t at = std::min(lastSample, i);
         const __m128 widths = j + lanes - 1 <= lastChannel
@@ -117,30 +115,43 @@ STAGRA_ALWAYS_INLINE Strip acrossChannels(const Offsets& offsets, const Widths& 
     return {offsets.acrossChannels(j, i, lanes), widths.acrossChannels(j, i, lanes)};
 }
 
-// For each strip of 0 .. length - 1 (full strips, then the shorter tail): read(start, lanes)
-// gives its Strip, and write(start, lanes, ramps) stores its ramps. Four strips are read before
-// any of their ramps is computed, so that the divisions of a generated offset overlap with the
-// ramp divisions of the strips before it instead of waiting for them.
+// The strips of `rest` elements from `start` on, at most four: all four are read before any of
+// their ramps is computed, so that the divisions of a generated offset overlap with the ramp
+// divisions of the strips before it instead of waiting for them. A strip holding no element is
+// neither read nor written.
+template <typename Read, typename Write>
+STAGRA_ALWAYS_INLINE void fourStrips(int32_t start, int32_t rest, double phase, Read read,
+                                     Write write)
+{
+    constexpr int32_t L = StripLength;
+    const int32_t lanes0 = std::min(rest, L);
+    const int32_t lanes1 = std::clamp(rest - L, 0, L);
+    const int32_t lanes2 = std::clamp(rest - 2 * L, 0, L);
+    const int32_t lanes3 = std::clamp(rest - 3 * L, 0, L);
+    const Strip first = read(start, lanes0);
+    const Strip second = lanes1 > 0 ? read(start + L, lanes1) : first;
+    const Strip third = lanes2 > 0 ? read(start + 2 * L, lanes2) : first;
+    const Strip fourth = lanes3 > 0 ? read(start + 3 * L, lanes3) : first;
+    write(start, lanes0, kernel::phaseRamps(first.offsets, first.widths, phase));
+    if (lanes1 > 0)
+        write(start + L, lanes1, kernel::phaseRamps(second.offsets, second.widths, phase));
+    if (lanes2 > 0)
+        write(start + 2 * L, lanes2, kernel::phaseRamps(third.offsets, third.widths, phase));
+    if (lanes3 > 0)
+        write(start + 3 * L, lanes3, kernel::phaseRamps(fourth.offsets, fourth.widths, phase));
+}
+
+// For each strip of 0 .. length - 1, four at a time, the last ones shorter: read(start, lanes)
+// gives its Strip, and write(start, lanes, ramps) stores its ramps.
 template <typename Read, typename Write>
 STAGRA_ALWAYS_INLINE void forEachStrip(int32_t length, double phase, Read read, Write write)
 {
-    constexpr int32_t L = StripLength;
+    constexpr int32_t Block = 4 * StripLength;
     int32_t start = 0;
-    for (; start + 4 * L <= length; start += 4 * L) {
-        const Strip first = read(start, L);
-        const Strip second = read(start + L, L);
-        const Strip third = read(start + 2 * L, L);
-        const Strip fourth = read(start + 3 * L, L);
-        write(start, L, kernel::phaseRamps(first.offsets, first.widths, phase));
-        write(start + L, L, kernel::phaseRamps(second.offsets, second.widths, phase));
-        write(start + 2 * L, L, kernel::phaseRamps(third.offsets, third.widths, phase));
-        write(start + 3 * L, L, kernel::phaseRamps(fourth.offsets, fourth.widths, phase));
-    }
-    for (; start < length; start += L) {
-        const int32_t lanes = length - start < L ? length - start : L;
-        const Strip strip = read(start, lanes);
-        write(start, lanes, kernel::phaseRamps(strip.offsets, strip.widths, phase));
-    }
+    for (; start + Block <= length; start += Block)
+        fourStrips(start, Block, phase, read, write);
+    if (start < length)
+        fourStrips(start, length - start, phase, read, write);
 }
 
 // Grid element (j, i) to output channel j, sample i, for j below `channels` and i below
@@ -153,22 +164,21 @@ void writeOneChannel(const Offsets offsets, const Widths widths, double phase, i
         for (int32_t j = 0; j < channels; ++j)
             forEachStrip(
                 samples, phase,
-                [=](int32_t i, int32_t lanes) {
+                [=](int32_t i, int32_t lanes) STAGRA_ALWAYS_INLINE_LAMBDA {
                     return alongSamples(offsets, widths, j, i, lanes);
                 },
-                [=](int32_t i, int32_t lanes, __m128 ramps) {
+                [=](int32_t i, int32_t lanes, __m128 ramps) STAGRA_ALWAYS_INLINE_LAMBDA {
                     kernel::storeFirst(output[j] + i, ramps, lanes);
                 });
     } else {
         for (int32_t i = 0; i < samples; ++i)
             forEachStrip(
                 channels, phase,
-                [=](int32_t j, int32_t lanes) {
+                [=](int32_t j, int32_t lanes) STAGRA_ALWAYS_INLINE_LAMBDA {
                     return acrossChannels(offsets, widths, j, i, lanes);
                 },
-                [=](int32_t j, int32_t lanes, __m128 ramps) {
-                    kernel::scatter(output, j, i, ramps, lanes);
-                });
+                [=](int32_t j, int32_t lanes, __m128 ramps)
+                    STAGRA_ALWAYS_INLINE_LAMBDA { kernel::scatter(output, j, i, ramps, lanes); });
     }
 }
 
@@ -209,10 +219,10 @@ void writeMultiChannels(const Offsets offsets, const Widths widths, double phase
         for (int32_t i = 0; i < samples; ++i)
             forEachStrip(
                 channels, phase,
-                [=](int32_t j, int32_t lanes) {
+                [=](int32_t j, int32_t lanes) STAGRA_ALWAYS_INLINE_LAMBDA {
                     return acrossChannels(offsets, widths, j, i, lanes);
                 },
-                [=](int32_t j, int32_t lanes, __m128 ramps) {
+                [=](int32_t j, int32_t lanes, __m128 ramps) STAGRA_ALWAYS_INLINE_LAMBDA {
                     kernel::storeFirst(output[i] + j, ramps, lanes);
                 });
         return;
@@ -228,10 +238,10 @@ void writeMultiChannels(const Offsets offsets, const Widths widths, double phase
     for (; j < channels; ++j)
         forEachStrip(
             samples, phase,
-            [=](int32_t i, int32_t lanes) { return alongSamples(offsets, widths, j, i, lanes); },
-            [=](int32_t i, int32_t lanes, __m128 ramps) {
-                kernel::scatter(output, i, j, ramps, lanes);
-            });
+            [=](int32_t i, int32_t lanes)
+                STAGRA_ALWAYS_INLINE_LAMBDA { return alongSamples(offsets, widths, j, i, lanes); },
+            [=](int32_t i, int32_t lanes, __m128 ramps)
+                STAGRA_ALWAYS_INLINE_LAMBDA { kernel::scatter(output, i, j, ramps, lanes); });
 }
 
 } // namespace stagra::grid

@@ -8,6 +8,16 @@
 
 #include <emmintrin.h>
 
+// The element loops are built from the small functions here and in the grid walk, written to
+// read like the steps they take; the loops must call nothing, so these are always inlined.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define STAGRA_ALWAYS_INLINE __forceinline
+#define STAGRA_ALWAYS_INLINE_LAMBDA [[msvc::forceinline]]
+#else
+#define STAGRA_ALWAYS_INLINE inline __attribute__((always_inline))
+#define STAGRA_ALWAYS_INLINE_LAMBDA __attribute__((always_inline))
+#endif
+
 namespace stagra::kernel {
 
 // Four doubles: lanes 0 and 1 in `low`, lanes 2 and 3 in `high`.
@@ -17,22 +27,25 @@ struct Doubles4
     __m128d high;
 };
 
-inline Doubles4 widen(__m128 values)
+STAGRA_ALWAYS_INLINE Doubles4 widen(__m128 values)
 {
     return {_mm_cvtps_pd(values), _mm_cvtps_pd(_mm_movehl_ps(values, values))};
 }
 
 // Rounds each lane to the nearest single-precision value.
-inline __m128 narrow(Doubles4 values)
+STAGRA_ALWAYS_INLINE __m128 narrow(Doubles4 values)
 {
     return _mm_movelh_ps(_mm_cvtpd_ps(values.low), _mm_cvtpd_ps(values.high));
 }
 
-inline Doubles4 splat(double value) { return {_mm_set1_pd(value), _mm_set1_pd(value)}; }
+STAGRA_ALWAYS_INLINE Doubles4 splat(double value)
+{
+    return {_mm_set1_pd(value), _mm_set1_pd(value)};
+}
 
 // At or below 0 (-0 included) gives +0, above 1 gives 1, NaN passes through: the first step
 // clears the bits of every lane at or below 0; min(1, t) answers t unless 1 < t, NaN included.
-inline __m128d clampToUnit(__m128d x)
+STAGRA_ALWAYS_INLINE __m128d clampToUnit(__m128d x)
 {
     const __m128d positive = _mm_andnot_pd(_mm_cmple_pd(x, _mm_setzero_pd()), x);
     return _mm_min_pd(_mm_set1_pd(1.0), positive);
@@ -40,22 +53,25 @@ inline __m128d clampToUnit(__m128d x)
 
 // max(w, minimum) answers w only when w > minimum, so NaN and every width at or below the floor
 // become the floor.
-inline Doubles4 edgeFloor(Doubles4 widths, double minimum)
+STAGRA_ALWAYS_INLINE Doubles4 edgeFloor(Doubles4 widths, double minimum)
 {
     const __m128d floor = _mm_set1_pd(minimum);
     return {_mm_max_pd(widths.low, floor), _mm_max_pd(widths.high, floor)};
 }
 
-inline Doubles4 clampToUnit(Doubles4 x) { return {clampToUnit(x.low), clampToUnit(x.high)}; }
+STAGRA_ALWAYS_INLINE Doubles4 clampToUnit(Doubles4 x)
+{
+    return {clampToUnit(x.low), clampToUnit(x.high)};
+}
 
 // Offsets as the ramp takes them: widened and clamped to the unit interval.
-inline Doubles4 clampedOffsets(__m128 offsets) { return clampToUnit(widen(offsets)); }
+STAGRA_ALWAYS_INLINE Doubles4 clampedOffsets(__m128 offsets) { return clampToUnit(widen(offsets)); }
 
 // The generated offsets 1 - i / (n - 1) of the samples first .. first + 3, rounded to single
 // precision and widened again; `last` is n - 1, at least 1. For i in 0 .. n - 1 they lie in 0..1
 // (+0 at the end), where the clamp changes nothing, so it is left out; lanes beyond n - 1 are
 // never stored.
-inline Doubles4 generatedOffsets(int32_t first, double last)
+STAGRA_ALWAYS_INLINE Doubles4 generatedOffsets(int32_t first, double last)
 {
     const __m128d one = _mm_set1_pd(1.0);
     const __m128d divisor = _mm_set1_pd(last);
@@ -67,7 +83,7 @@ inline Doubles4 generatedOffsets(int32_t first, double last)
 
 // y = ((c - 1) + (w + 1) * phase) / w, clamped to the unit interval, for two elements with
 // clamped offsets c.
-inline __m128d phaseRamp(__m128d c, __m128d width, __m128d phase)
+STAGRA_ALWAYS_INLINE __m128d phaseRamp(__m128d c, __m128d width, __m128d phase)
 {
     const __m128d one = _mm_set1_pd(1.0);
     const __m128d a = _mm_sub_pd(c, one);
@@ -76,14 +92,14 @@ inline __m128d phaseRamp(__m128d c, __m128d width, __m128d phase)
 }
 
 // The single-precision ramps of four elements with clamped offsets c and edge widths w.
-inline __m128 phaseRamps(Doubles4 c, Doubles4 widths, double phase)
+STAGRA_ALWAYS_INLINE __m128 phaseRamps(Doubles4 c, Doubles4 widths, double phase)
 {
     const __m128d p = _mm_set1_pd(phase);
     return narrow({phaseRamp(c.low, widths.low, p), phaseRamp(c.high, widths.high, p)});
 }
 
 // The first `lanes` (1 to 4) floats at `source`, zero in the further lanes; reads nothing beyond.
-inline __m128 loadFirst(const float* source, int32_t lanes)
+STAGRA_ALWAYS_INLINE __m128 loadFirst(const float* source, int32_t lanes)
 {
     const __m128 zero = _mm_setzero_ps();
     switch (lanes) {
@@ -100,7 +116,7 @@ inline __m128 loadFirst(const float* source, int32_t lanes)
 }
 
 // Stores the first `lanes` (1 to 4) lanes of `values` at `target`; writes nothing beyond.
-inline void storeFirst(float* target, __m128 values, int32_t lanes)
+STAGRA_ALWAYS_INLINE void storeFirst(float* target, __m128 values, int32_t lanes)
 {
     switch (lanes) {
     case 1:
@@ -119,7 +135,8 @@ inline void storeFirst(float* target, __m128 values, int32_t lanes)
 }
 
 // Lane k from rows[first + k][at], for the first `lanes` (1 to 4) lanes; zero in the others.
-inline __m128 gather(const float* const* rows, int32_t first, int32_t at, int32_t lanes)
+STAGRA_ALWAYS_INLINE __m128 gather(const float* const* rows, int32_t first, int32_t at,
+                                   int32_t lanes)
 {
     const __m128 zero = _mm_setzero_ps();
     const __m128 lane0 = _mm_load_ss(rows[first] + at);
@@ -130,7 +147,8 @@ inline __m128 gather(const float* const* rows, int32_t first, int32_t at, int32_
 }
 
 // Lane k to rows[first + k][at], for the first `lanes` (1 to 4) lanes; writes nothing else.
-inline void scatter(float* const* rows, int32_t first, int32_t at, __m128 values, int32_t lanes)
+STAGRA_ALWAYS_INLINE void scatter(float* const* rows, int32_t first, int32_t at, __m128 values,
+                                  int32_t lanes)
 {
     _mm_store_ss(rows[first] + at, values);
     if (lanes > 1)

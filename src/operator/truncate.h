@@ -1,24 +1,27 @@
 // Conversion of host doubles to integers without undefined behaviour.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <limits>
 
 namespace stagra {
 
 // `value` truncated toward zero, or `fallback` when that is NaN or outside the range of Integer.
-// The range test runs on the truncated double, so no out-of-range conversion is ever executed.
+// The range is tested on the value itself, so no out-of-range conversion is ever executed: its
+// truncation lies in range exactly when the value lies above lowest - 1 and below 2^(bits-1).
+// Where lowest - 1 rounds back to lowest (64 bits), no double lies between the two, and the test
+// is value >= lowest. Testing the value spares a rounding step that baseline x86-64 lacks.
 template <typename Integer>
 Integer truncateOr(double value, Integer fallback)
 {
     static_assert(std::numeric_limits<Integer>::is_signed);
     constexpr double lowest = static_cast<double>(std::numeric_limits<Integer>::min());
     constexpr double beyondHighest = -lowest; // 2^(bits-1), exactly representable
-    const double whole = std::trunc(value);
-    if (!(whole >= lowest && whole < beyondHighest))
+    constexpr double belowLowest = lowest - 1.0;
+    const bool aboveLowest = belowLowest < lowest ? value > belowLowest : value >= lowest;
+    if (!(aboveLowest && value < beyondHighest))
         return fallback;
-    return static_cast<Integer>(whole);
+    return static_cast<Integer>(value); // truncates toward zero
 }
 
 // A parameter meant as an integer: NaN or out of range gives the lowest 32-bit value.

@@ -97,6 +97,27 @@ const DeclaredParameter* ParameterPage::find(std::string_view name) const
     return nullptr;
 }
 
+DeclaredParameter* ParameterPage::find(const char* name)
+{
+    return const_cast<DeclaredParameter*>(std::as_const(*this).find(name));
+}
+
+const DeclaredParameter* ParameterPage::find(const char* name) const
+{
+    for (const DeclaredParameter& parameter : declared) {
+        const char* lent = name;
+        bool same = true;
+        for (const char c : parameter.name)
+            if (*lent++ != c) {
+                same = false;
+                break;
+            }
+        if (same && *lent == '\0')
+            return &parameter;
+    }
+    return nullptr;
+}
+
 std::string ParameterPage::namesList() const
 {
     std::string names;

@@ -50,6 +50,10 @@ public:
     // The declaration named `name`, or null.
     DeclaredParameter* find(std::string_view name);
     const DeclaredParameter* find(std::string_view name) const;
+    // The same for a name a plug-in lends during a cook, matched in place: no length is taken
+    // and a comparison stops at the first character that differs.
+    DeclaredParameter* find(const char* name);
+    const DeclaredParameter* find(const char* name) const;
 
     // The declared names, comma-separated, for messages.
     std::string namesList() const;
