@@ -74,8 +74,8 @@ bool ParameterPage::AddMenuParameter(const MenuParameterSpec* spec, int32_t item
         parameter.itemNames.push_back(textOf(itemNames[item]));
         parameter.itemLabels.push_back(textOf(itemLabels[item]));
     }
-    const auto chosen = std::find(parameter.itemNames.begin(), parameter.itemNames.end(),
-                                  parameter.defaultItem);
+    const auto chosen =
+        std::find(parameter.itemNames.begin(), parameter.itemNames.end(), parameter.defaultItem);
     parameter.values[0] =
         chosen == parameter.itemNames.end()
             ? 0.0
