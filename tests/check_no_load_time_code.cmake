@@ -5,17 +5,8 @@
 #   cmake -DOBJDUMP=... -P check_no_load_time_code.cmake OBJECT...
 cmake_minimum_required(VERSION 3.25)
 
-# The objects are the arguments after the script's path.
-set(objects)
-math(EXPR last "${CMAKE_ARGC} - 1")
-foreach(index RANGE 2 ${last})
-  math(EXPR previous "${index} - 1")
-  if(DEFINED scriptSeen)
-    list(APPEND objects "${CMAKE_ARGV${index}}")
-  elseif(CMAKE_ARGV${previous} STREQUAL "-P")
-    set(scriptSeen TRUE)
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/ScriptArguments.cmake)
+script_arguments(objects)
 if(NOT objects)
   message(FATAL_ERROR "usage: cmake -DOBJDUMP=... -P check_no_load_time_code.cmake OBJECT...")
 endif()
