@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cmath>
 
 #include "operator/StagraCHOP.h"
 #include "operator/parameter_names.h"
@@ -23,7 +22,10 @@ bool hasSamples(const InputBlock* block)
 
 void StagraCHOP::Cook(const OutputBlock* output, const HostInputs* inputs)
 {
-    phaseClock = std::fmod(phaseClock + ClockStep, 1.0);
+    // The clock stays in [0, 1), so the sum lies in [0, 2), where the remainder modulo 1 is the sum
+    // itself or the sum less 1, both exact: the same bits as fmod, without the library call.
+    const double advanced = phaseClock + ClockStep;
+    phaseClock = advanced >= 1.0 ? advanced - 1.0 : advanced;
 
     const double parameterEdge = edgeFloor(inputs->ParameterValue(EdgeParameter, 0));
     const InputBlock* phaseInput = inputs->InputBlockAt(0);

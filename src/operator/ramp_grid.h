@@ -16,14 +16,16 @@ using kernel::Doubles4;
 
 inline constexpr int32_t StripLength = 4;
 
-// Offsets read from the offset input.
+// Offsets read from the offset input. Along samples, a strip starts `offset` samples into the
+// block of strips that starts at sample `block`.
 struct OffsetInput
 {
     const float* const* rows;
 
-    STAGRA_ALWAYS_INLINE Doubles4 alongSamples(int32_t j, int32_t i, int32_t lanes) const
+    STAGRA_ALWAYS_INLINE Doubles4 alongSamples(int32_t j, int32_t block, int32_t offset,
+                                               int32_t lanes) const
     {
-        return kernel::clampedOffsets(kernel::loadFirst(rows[j] + i, lanes));
+        return kernel::clampedOffsets(kernel::loadFirst(rows[j] + block + offset, lanes));
     }
     STAGRA_ALWAYS_INLINE Doubles4 acrossChannels(int32_t j, int32_t i, int32_t lanes) const
     {
@@ -38,13 +40,14 @@ struct GeneratedOffsets
 {
     double last; // n - 1
 
-    STAGRA_ALWAYS_INLINE Doubles4 alongSamples(int32_t, int32_t i, int32_t) const
+    STAGRA_ALWAYS_INLINE Doubles4 alongSamples(int32_t, int32_t block, int32_t offset,
+                                               int32_t) const
     {
-        return kernel::generatedOffsets(i, last);
+        return kernel::generatedOffsets(block, offset, last);
     }
     STAGRA_ALWAYS_INLINE Doubles4 acrossChannels(int32_t, int32_t i, int32_t) const
     {
-        return kernel::generatedOffsets(i, last);
+        return kernel::generatedOffsets(i, 0, last);
     }
 };
 
@@ -103,9 +106,10 @@ struct Strip
 
 template <typename Offsets, typename Widths>
 STAGRA_ALWAYS_INLINE Strip alongSamples(const Offsets& offsets, const Widths& widths, int32_t j,
-                                        int32_t i, int32_t lanes)
+                                        int32_t block, int32_t offset, int32_t lanes)
 {
-    return {offsets.alongSamples(j, i, lanes), widths.alongSamples(j, i, lanes)};
+    return {offsets.alongSamples(j, block, offset, lanes),
+            widths.alongSamples(j, block + offset, lanes)};
 }
 
 template <typename Offsets, typename Widths>
@@ -118,7 +122,8 @@ STAGRA_ALWAYS_INLINE Strip acrossChannels(const Offsets& offsets, const Widths& 
 // The strips of `rest` elements from `start` on, at most four: all four are read before any of
 // their ramps is computed, so that the divisions of a generated offset overlap with the ramp
 // divisions of the strips before it instead of waiting for them. A strip holding no element is
-// neither read nor written.
+// neither read nor written. Reads are given the block's start and the strip's place in it, a
+// constant once inlined, so that a generated offset converts the block's index to double once.
 template <typename Read, typename Write>
 STAGRA_ALWAYS_INLINE void fourStrips(int32_t start, int32_t rest, double phase, Read read,
                                      Write write)
@@ -128,10 +133,10 @@ STAGRA_ALWAYS_INLINE void fourStrips(int32_t start, int32_t rest, double phase, 
     const int32_t lanes1 = std::clamp(rest - L, 0, L);
     const int32_t lanes2 = std::clamp(rest - 2 * L, 0, L);
     const int32_t lanes3 = std::clamp(rest - 3 * L, 0, L);
-    const Strip first = read(start, lanes0);
-    const Strip second = lanes1 > 0 ? read(start + L, lanes1) : first;
-    const Strip third = lanes2 > 0 ? read(start + 2 * L, lanes2) : first;
-    const Strip fourth = lanes3 > 0 ? read(start + 3 * L, lanes3) : first;
+    const Strip first = read(start, 0, lanes0);
+    const Strip second = lanes1 > 0 ? read(start, L, lanes1) : first;
+    const Strip third = lanes2 > 0 ? read(start, 2 * L, lanes2) : first;
+    const Strip fourth = lanes3 > 0 ? read(start, 3 * L, lanes3) : first;
     write(start, lanes0, kernel::phaseRamps(first.offsets, first.widths, phase));
     if (lanes1 > 0)
         write(start + L, lanes1, kernel::phaseRamps(second.offsets, second.widths, phase));
@@ -141,8 +146,9 @@ STAGRA_ALWAYS_INLINE void fourStrips(int32_t start, int32_t rest, double phase, 
         write(start + 3 * L, lanes3, kernel::phaseRamps(fourth.offsets, fourth.widths, phase));
 }
 
-// For each strip of 0 .. length - 1, four at a time, the last ones shorter: read(start, lanes)
-// gives its Strip, and write(start, lanes, ramps) stores its ramps.
+// For each strip of 0 .. length - 1, four at a time, the last ones shorter: read(block, offset,
+// lanes) gives the Strip starting at block + offset, and write(start, lanes, ramps) stores its
+// ramps.
 template <typename Read, typename Write>
 STAGRA_ALWAYS_INLINE void forEachStrip(int32_t length, double phase, Read read, Write write)
 {
@@ -164,8 +170,8 @@ void writeOneChannel(const Offsets offsets, const Widths widths, double phase, i
         for (int32_t j = 0; j < channels; ++j)
             forEachStrip(
                 samples, phase,
-                [=](int32_t i, int32_t lanes) STAGRA_ALWAYS_INLINE_LAMBDA {
-                    return alongSamples(offsets, widths, j, i, lanes);
+                [=](int32_t block, int32_t offset, int32_t lanes) STAGRA_ALWAYS_INLINE_LAMBDA {
+                    return alongSamples(offsets, widths, j, block, offset, lanes);
                 },
                 [=](int32_t i, int32_t lanes, __m128 ramps) STAGRA_ALWAYS_INLINE_LAMBDA {
                     kernel::storeFirst(output[j] + i, ramps, lanes);
@@ -174,8 +180,8 @@ void writeOneChannel(const Offsets offsets, const Widths widths, double phase, i
         for (int32_t i = 0; i < samples; ++i)
             forEachStrip(
                 channels, phase,
-                [=](int32_t j, int32_t lanes) STAGRA_ALWAYS_INLINE_LAMBDA {
-                    return acrossChannels(offsets, widths, j, i, lanes);
+                [=](int32_t block, int32_t offset, int32_t lanes) STAGRA_ALWAYS_INLINE_LAMBDA {
+                    return acrossChannels(offsets, widths, block + offset, i, lanes);
                 },
                 [=](int32_t j, int32_t lanes, __m128 ramps)
                     STAGRA_ALWAYS_INLINE_LAMBDA { kernel::scatter(output, j, i, ramps, lanes); });
@@ -188,10 +194,10 @@ template <typename Offsets, typename Widths>
 STAGRA_ALWAYS_INLINE void writeTile(const Offsets& offsets, const Widths& widths, double phase,
                                     int32_t j, int32_t i, int32_t lanes, float* const* output)
 {
-    const Strip strip0 = alongSamples(offsets, widths, j, i, lanes);
-    const Strip strip1 = alongSamples(offsets, widths, j + 1, i, lanes);
-    const Strip strip2 = alongSamples(offsets, widths, j + 2, i, lanes);
-    const Strip strip3 = alongSamples(offsets, widths, j + 3, i, lanes);
+    const Strip strip0 = alongSamples(offsets, widths, j, i, 0, lanes);
+    const Strip strip1 = alongSamples(offsets, widths, j + 1, i, 0, lanes);
+    const Strip strip2 = alongSamples(offsets, widths, j + 2, i, 0, lanes);
+    const Strip strip3 = alongSamples(offsets, widths, j + 3, i, 0, lanes);
     __m128 row0 = kernel::phaseRamps(strip0.offsets, strip0.widths, phase);
     __m128 row1 = kernel::phaseRamps(strip1.offsets, strip1.widths, phase);
     __m128 row2 = kernel::phaseRamps(strip2.offsets, strip2.widths, phase);
@@ -219,8 +225,8 @@ void writeMultiChannels(const Offsets offsets, const Widths widths, double phase
         for (int32_t i = 0; i < samples; ++i)
             forEachStrip(
                 channels, phase,
-                [=](int32_t j, int32_t lanes) STAGRA_ALWAYS_INLINE_LAMBDA {
-                    return acrossChannels(offsets, widths, j, i, lanes);
+                [=](int32_t block, int32_t offset, int32_t lanes) STAGRA_ALWAYS_INLINE_LAMBDA {
+                    return acrossChannels(offsets, widths, block + offset, i, lanes);
                 },
                 [=](int32_t j, int32_t lanes, __m128 ramps) STAGRA_ALWAYS_INLINE_LAMBDA {
                     kernel::storeFirst(output[i] + j, ramps, lanes);
@@ -238,8 +244,9 @@ void writeMultiChannels(const Offsets offsets, const Widths widths, double phase
     for (; j < channels; ++j)
         forEachStrip(
             samples, phase,
-            [=](int32_t i, int32_t lanes)
-                STAGRA_ALWAYS_INLINE_LAMBDA { return alongSamples(offsets, widths, j, i, lanes); },
+            [=](int32_t block, int32_t offset, int32_t lanes) STAGRA_ALWAYS_INLINE_LAMBDA {
+                return alongSamples(offsets, widths, j, block, offset, lanes);
+            },
             [=](int32_t i, int32_t lanes, __m128 ramps)
                 STAGRA_ALWAYS_INLINE_LAMBDA { kernel::scatter(output, i, j, ramps, lanes); });
 }

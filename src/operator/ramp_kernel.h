@@ -43,12 +43,12 @@ STAGRA_ALWAYS_INLINE Doubles4 splat(double value)
     return {_mm_set1_pd(value), _mm_set1_pd(value)};
 }
 
-// At or below 0 (-0 included) gives +0, above 1 gives 1, NaN passes through: the first step
-// clears the bits of every lane at or below 0; min(1, t) answers t unless 1 < t, NaN included.
+// Below 0 gives +0, above 1 gives 1, NaN passes through: max(0, x) answers x unless 0 > x, and
+// min(1, t) answers t unless 1 < t, NaN included. -0 stays -0, which no caller tells from +0: a
+// clamped offset is only ever decreased by 1, and a ramp is never -0 (see phaseRamp).
 STAGRA_ALWAYS_INLINE __m128d clampToUnit(__m128d x)
 {
-    const __m128d positive = _mm_andnot_pd(_mm_cmple_pd(x, _mm_setzero_pd()), x);
-    return _mm_min_pd(_mm_set1_pd(1.0), positive);
+    return _mm_min_pd(_mm_set1_pd(1.0), _mm_max_pd(_mm_setzero_pd(), x));
 }
 
 // max(w, minimum) answers w only when w > minimum, so NaN and every width at or below the floor
@@ -67,22 +67,30 @@ STAGRA_ALWAYS_INLINE Doubles4 clampToUnit(Doubles4 x)
 // Offsets as the ramp takes them: widened and clamped to the unit interval.
 STAGRA_ALWAYS_INLINE Doubles4 clampedOffsets(__m128 offsets) { return clampToUnit(widen(offsets)); }
 
-// The generated offsets 1 - i / (n - 1) of the samples first .. first + 3, rounded to single
-// precision and widened again; `last` is n - 1, at least 1. For i in 0 .. n - 1 they lie in 0..1
-// (+0 at the end), where the clamp changes nothing, so it is left out; lanes beyond n - 1 are
-// never stored.
-STAGRA_ALWAYS_INLINE Doubles4 generatedOffsets(int32_t first, double last)
+// The generated offsets 1 - i / (n - 1) of the samples i = block + offset .. block + offset + 3,
+// rounded to single precision and widened again; `last` is n - 1, at least 1. The sample index is
+// the block's, converted once for all the block's strips, plus the strip's constant place in it:
+// exact, as every index is an integer below 2^31. For i in 0 .. n - 1 the offsets lie in 0..1 (+0
+// at the end), where the clamp changes nothing, so it is left out; lanes beyond n - 1 are never
+// stored.
+STAGRA_ALWAYS_INLINE Doubles4 generatedOffsets(int32_t block, int32_t offset, double last)
 {
     const __m128d one = _mm_set1_pd(1.0);
     const __m128d divisor = _mm_set1_pd(last);
-    const __m128d i = _mm_set1_pd(static_cast<double>(first));
-    const __m128d low = _mm_sub_pd(one, _mm_div_pd(_mm_add_pd(i, _mm_set_pd(1.0, 0.0)), divisor));
-    const __m128d high = _mm_sub_pd(one, _mm_div_pd(_mm_add_pd(i, _mm_set_pd(3.0, 2.0)), divisor));
+    const __m128d base = _mm_set1_pd(static_cast<double>(block));
+    const double first = offset;
+    const __m128d low =
+        _mm_sub_pd(one, _mm_div_pd(_mm_add_pd(base, _mm_set_pd(first + 1.0, first)), divisor));
+    const __m128d high = _mm_sub_pd(
+        one, _mm_div_pd(_mm_add_pd(base, _mm_set_pd(first + 3.0, first + 2.0)), divisor));
     return {_mm_cvtps_pd(_mm_cvtpd_ps(low)), _mm_cvtps_pd(_mm_cvtpd_ps(high))};
 }
 
 // y = ((c - 1) + (w + 1) * phase) / w, clamped to the unit interval, for two elements with
-// clamped offsets c.
+// clamped offsets c. y is never -0, so the clamp gives +0 wherever the ramp is at or below 0. The
+// phase is +0 or more (or NaN), so b is too, and a is not -0, so a + b is not -0. A negative a + b
+// is at least 2^-77 in size; at a phase of 0 it is a, at least 2^-24, over any width; at a phase of
+// 2^-149 or more, b stays below 1 only for widths below 2^149: the quotient never rounds to -0.
 STAGRA_ALWAYS_INLINE __m128d phaseRamp(__m128d c, __m128d width, __m128d phase)
 {
     const __m128d one = _mm_set1_pd(1.0);
