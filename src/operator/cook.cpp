@@ -66,14 +66,18 @@ void StagraCHOP::Cook(const OutputBlock* output, const HostInputs* inputs)
             grid::writeMultiChannels(offsets, widths, phase, channelLimit, sampleLimit,
                                      output->channels);
     };
+    // The floor is a power of two, exact as a float.
+    const float minimumWidth = static_cast<float>(minimumEdge);
     auto withWidths = [&](const auto& offsets) {
         if (!edgeInputInUse)
             write(offsets, grid::ConstantWidth{parameterEdge});
         else if (edgeInput->channelCount == 1 && edgeInput->sampleCount == 1)
             write(offsets, grid::ConstantWidth{edgeFloor(edgeInput->channelData[0][0])});
+        else if (edgeInput->channelCount >= channelLimit && edgeInput->sampleCount >= sampleLimit)
+            write(offsets, grid::WidthGrid{edgeInput->channelData, minimumWidth});
         else
             write(offsets, grid::WidthInput{edgeInput->channelData, edgeInput->channelCount - 1,
-                                            edgeInput->sampleCount - 1, minimumEdge});
+                                            edgeInput->sampleCount - 1, minimumWidth});
     };
 
     // A lone generated element has the offset 0.5: it is read like a one-sample offset input.

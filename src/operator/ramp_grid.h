@@ -16,20 +16,21 @@ using kernel::Doubles4;
 
 inline constexpr int32_t StripLength = 4;
 
-// Offsets read from the offset input. Along samples, a strip starts `offset` samples into the
-// block of strips that starts at sample `block`.
+// Offsets read from the offset input, clamped. Along samples, a strip starts `offset` samples
+// into the block of strips that starts at sample `block`. A clamped -0 stays -0, which the ramp
+// does not tell from +0.
 struct OffsetInput
 {
     const float* const* rows;
 
-    STAGRA_ALWAYS_INLINE Doubles4 alongSamples(int32_t j, int32_t block, int32_t offset,
-                                               int32_t lanes) const
+    STAGRA_ALWAYS_INLINE __m128 alongSamples(int32_t j, int32_t block, int32_t offset,
+                                             int32_t lanes) const
     {
-        return kernel::clampedOffsets(kernel::loadFirst(rows[j] + block + offset, lanes));
+        return kernel::clampToUnit(kernel::loadFirst(rows[j] + block + offset, lanes));
     }
-    STAGRA_ALWAYS_INLINE Doubles4 acrossChannels(int32_t j, int32_t i, int32_t lanes) const
+    STAGRA_ALWAYS_INLINE __m128 acrossChannels(int32_t j, int32_t i, int32_t lanes) const
     {
-        return kernel::clampedOffsets(kernel::gather(rows, j, i, lanes));
+        return kernel::clampToUnit(kernel::gather(rows, j, i, lanes));
     }
 };
 
@@ -51,7 +52,7 @@ struct GeneratedOffsets
     }
 };
 
-// One edge width, already floored, for every element.
+// One edge width, already floored, for every element: a double, as the parameter's width is.
 struct ConstantWidth
 {
     double width;
@@ -66,15 +67,33 @@ struct ConstantWidth
     }
 };
 
-// Edge widths read from the edge input at (min(last channel, j), min(last sample, i)), floored.
+// Edge widths read from an edge input that covers the grid, each element's own, floored; they
+// stay floats until the ramp widens them, which keeps a strip in fewer registers.
+struct WidthGrid
+{
+    const float* const* rows;
+    float minimum;
+
+    STAGRA_ALWAYS_INLINE __m128 alongSamples(int32_t j, int32_t i, int32_t lanes) const
+    {
+        return kernel::edgeFloor(kernel::loadFirst(rows[j] + i, lanes), minimum);
+    }
+    STAGRA_ALWAYS_INLINE __m128 acrossChannels(int32_t j, int32_t i, int32_t lanes) const
+    {
+        return kernel::edgeFloor(kernel::gather(rows, j, i, lanes), minimum);
+    }
+};
+
+// Edge widths read from an edge input smaller than the grid, at (min(last channel, j),
+// min(last sample, i)), floored, and kept as floats like those of a WidthGrid.
 struct WidthInput
 {
     const float* const* rows;
     int32_t lastChannel;
     int32_t lastSample;
-    double minimum;
+    float minimum;
 
-    STAGRA_ALWAYS_INLINE Doubles4 alongSamples(int32_t j, int32_t i, int32_t lanes) const
+    STAGRA_ALWAYS_INLINE __m128 alongSamples(int32_t j, int32_t i, int32_t lanes) const
     {
         const float* row = rows[std::min(lastChannel, j)];
         const __m128 widths =
@@ -82,9 +101,9 @@ struct WidthInput
                 ? kernel::loadFirst(row + i, lanes)
                 : _mm_set_ps(row[std::min(lastSample, i + 3)], row[std::min(lastSample, i + 2)],
                              row[std::min(lastSample, i + 1)], row[std::min(lastSample, i)]);
-        return kernel::edgeFloor(kernel::widen(widths), minimum);
+        return kernel::edgeFloor(widths, minimum);
     }
-    STAGRA_ALWAYS_INLINE Doubles4 acrossChannels(int32_t j, int32_t i, int32_t lanes) const
+    STAGRA_ALWAYS_INLINE __m128 acrossChannels(int32_t j, int32_t i, int32_t lanes) const
     {
         const int32_t at = std::min(lastSample, i);
         const __m128 widths = j + lanes - 1 <= lastChannel
@@ -93,30 +112,32 @@ struct WidthInput
                                                rows[std::min(lastChannel, j + 2)][at],
                                                rows[std::min(lastChannel, j + 1)][at],
                                                rows[std::min(lastChannel, j)][at]);
-        return kernel::edgeFloor(kernel::widen(widths), minimum);
+        return kernel::edgeFloor(widths, minimum);
     }
 };
 
-// What the ramps of one strip are computed from.
+// What the ramps of one strip are computed from: floats as read from an input, doubles where
+// they are computed or come from a parameter.
+template <typename Offsets, typename Widths>
 struct Strip
 {
-    Doubles4 offsets; // clamped
-    Doubles4 widths;  // floored
+    Offsets offsets; // clamped
+    Widths widths;   // floored
 };
 
 template <typename Offsets, typename Widths>
-STAGRA_ALWAYS_INLINE Strip alongSamples(const Offsets& offsets, const Widths& widths, int32_t j,
-                                        int32_t block, int32_t offset, int32_t lanes)
+STAGRA_ALWAYS_INLINE auto alongSamples(const Offsets& offsets, const Widths& widths, int32_t j,
+                                       int32_t block, int32_t offset, int32_t lanes)
 {
-    return {offsets.alongSamples(j, block, offset, lanes),
-            widths.alongSamples(j, block + offset, lanes)};
+    return Strip{offsets.alongSamples(j, block, offset, lanes),
+                 widths.alongSamples(j, block + offset, lanes)};
 }
 
 template <typename Offsets, typename Widths>
-STAGRA_ALWAYS_INLINE Strip acrossChannels(const Offsets& offsets, const Widths& widths, int32_t j,
-                                          int32_t i, int32_t lanes)
+STAGRA_ALWAYS_INLINE auto acrossChannels(const Offsets& offsets, const Widths& widths, int32_t j,
+                                         int32_t i, int32_t lanes)
 {
-    return {offsets.acrossChannels(j, i, lanes), widths.acrossChannels(j, i, lanes)};
+    return Strip{offsets.acrossChannels(j, i, lanes), widths.acrossChannels(j, i, lanes)};
 }
 
 // The strips of `rest` elements from `start` on, at most four: all four are read before any of
@@ -133,10 +154,10 @@ STAGRA_ALWAYS_INLINE void fourStrips(int32_t start, int32_t rest, double phase, 
     const int32_t lanes1 = std::clamp(rest - L, 0, L);
     const int32_t lanes2 = std::clamp(rest - 2 * L, 0, L);
     const int32_t lanes3 = std::clamp(rest - 3 * L, 0, L);
-    const Strip first = read(start, 0, lanes0);
-    const Strip second = lanes1 > 0 ? read(start, L, lanes1) : first;
-    const Strip third = lanes2 > 0 ? read(start, 2 * L, lanes2) : first;
-    const Strip fourth = lanes3 > 0 ? read(start, 3 * L, lanes3) : first;
+    const auto first = read(start, 0, lanes0);
+    const auto second = lanes1 > 0 ? read(start, L, lanes1) : first;
+    const auto third = lanes2 > 0 ? read(start, 2 * L, lanes2) : first;
+    const auto fourth = lanes3 > 0 ? read(start, 3 * L, lanes3) : first;
     write(start, lanes0, kernel::phaseRamps(first.offsets, first.widths, phase));
     if (lanes1 > 0)
         write(start + L, lanes1, kernel::phaseRamps(second.offsets, second.widths, phase));
@@ -167,15 +188,17 @@ void writeOneChannel(const Offsets offsets, const Widths widths, double phase, i
                      int32_t samples, float* const* output)
 {
     if (samples >= StripLength) {
-        for (int32_t j = 0; j < channels; ++j)
+        for (int32_t j = 0; j < channels; ++j) {
+            // Taken once: the compiler cannot tell that the stores leave the row pointers alone.
+            float* const row = output[j];
             forEachStrip(
                 samples, phase,
                 [=](int32_t block, int32_t offset, int32_t lanes) STAGRA_ALWAYS_INLINE_LAMBDA {
                     return alongSamples(offsets, widths, j, block, offset, lanes);
                 },
-                [=](int32_t i, int32_t lanes, __m128 ramps) STAGRA_ALWAYS_INLINE_LAMBDA {
-                    kernel::storeFirst(output[j] + i, ramps, lanes);
-                });
+                [=](int32_t i, int32_t lanes, __m128 ramps)
+                    STAGRA_ALWAYS_INLINE_LAMBDA { kernel::storeFirst(row + i, ramps, lanes); });
+        }
     } else {
         for (int32_t i = 0; i < samples; ++i)
             forEachStrip(
@@ -194,10 +217,10 @@ template <typename Offsets, typename Widths>
 STAGRA_ALWAYS_INLINE void writeTile(const Offsets& offsets, const Widths& widths, double phase,
                                     int32_t j, int32_t i, int32_t lanes, float* const* output)
 {
-    const Strip strip0 = alongSamples(offsets, widths, j, i, 0, lanes);
-    const Strip strip1 = alongSamples(offsets, widths, j + 1, i, 0, lanes);
-    const Strip strip2 = alongSamples(offsets, widths, j + 2, i, 0, lanes);
-    const Strip strip3 = alongSamples(offsets, widths, j + 3, i, 0, lanes);
+    const auto strip0 = alongSamples(offsets, widths, j, i, 0, lanes);
+    const auto strip1 = alongSamples(offsets, widths, j + 1, i, 0, lanes);
+    const auto strip2 = alongSamples(offsets, widths, j + 2, i, 0, lanes);
+    const auto strip3 = alongSamples(offsets, widths, j + 3, i, 0, lanes);
     __m128 row0 = kernel::phaseRamps(strip0.offsets, strip0.widths, phase);
     __m128 row1 = kernel::phaseRamps(strip1.offsets, strip1.widths, phase);
     __m128 row2 = kernel::phaseRamps(strip2.offsets, strip2.widths, phase);

@@ -32,6 +32,9 @@ STAGRA_ALWAYS_INLINE Doubles4 widen(__m128 values)
     return {_mm_cvtps_pd(values), _mm_cvtps_pd(_mm_movehl_ps(values, values))};
 }
 
+// Values that are doubles already, such as a width parameter or generated offsets.
+STAGRA_ALWAYS_INLINE Doubles4 widen(Doubles4 values) { return values; }
+
 // Rounds each lane to the nearest single-precision value.
 STAGRA_ALWAYS_INLINE __m128 narrow(Doubles4 values)
 {
@@ -44,35 +47,35 @@ STAGRA_ALWAYS_INLINE Doubles4 splat(double value)
 }
 
 // Below 0 gives +0, above 1 gives 1, NaN passes through: max(0, x) answers x unless 0 > x, and
-// min(1, t) answers t unless 1 < t, NaN included. -0 stays -0, which no caller tells from +0: a
-// clamped offset is only ever decreased by 1, and a ramp is never -0 (see phaseRamp).
-STAGRA_ALWAYS_INLINE __m128d clampToUnit(__m128d x)
+// min(1, t) answers t unless 1 < t, NaN included. -0 stays -0, which is harmless for an offset,
+// the one thing clamped so: it is only ever decreased by 1. The max can take x from memory.
+STAGRA_ALWAYS_INLINE __m128 clampToUnit(__m128 x)
 {
-    return _mm_min_pd(_mm_set1_pd(1.0), _mm_max_pd(_mm_setzero_pd(), x));
+    return _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_setzero_ps(), x));
+}
+
+// The clamp as the scalar steps define it: at or below 0 (-0 included) gives +0, above 1 gives 1,
+// NaN passes through. A mask clears the lanes at or below 0, which NaN is not, and min(1, t)
+// answers t unless 1 < t. Compare and mask keep it off the adders, which the ramp keeps busy.
+STAGRA_ALWAYS_INLINE __m128 clampToUnitExactly(__m128 x)
+{
+    const __m128 positive = _mm_andnot_ps(_mm_cmple_ps(x, _mm_setzero_ps()), x);
+    return _mm_min_ps(_mm_set1_ps(1.0f), positive);
 }
 
 // max(w, minimum) answers w only when w > minimum, so NaN and every width at or below the floor
-// become the floor.
-STAGRA_ALWAYS_INLINE Doubles4 edgeFloor(Doubles4 widths, double minimum)
+// become the floor. Floored as floats, before widening, as the comparison is exact either way.
+STAGRA_ALWAYS_INLINE __m128 edgeFloor(__m128 widths, float minimum)
 {
-    const __m128d floor = _mm_set1_pd(minimum);
-    return {_mm_max_pd(widths.low, floor), _mm_max_pd(widths.high, floor)};
+    return _mm_max_ps(widths, _mm_set1_ps(minimum));
 }
-
-STAGRA_ALWAYS_INLINE Doubles4 clampToUnit(Doubles4 x)
-{
-    return {clampToUnit(x.low), clampToUnit(x.high)};
-}
-
-// Offsets as the ramp takes them: widened and clamped to the unit interval.
-STAGRA_ALWAYS_INLINE Doubles4 clampedOffsets(__m128 offsets) { return clampToUnit(widen(offsets)); }
 
 // The generated offsets 1 - i / (n - 1) of the samples i = block + offset .. block + offset + 3,
-// rounded to single precision and widened again; `last` is n - 1, at least 1. The sample index is
-// the block's, converted once for all the block's strips, plus the strip's constant place in it:
-// exact, as every index is an integer below 2^31. For i in 0 .. n - 1 the offsets lie in 0..1 (+0
-// at the end), where the clamp changes nothing, so it is left out; lanes beyond n - 1 are never
-// stored.
+// rounded to single precision and widened again, pair by pair, which keeps the ramp's division
+// close behind the offset's; `last` is n - 1, at least 1. The sample index is the block's,
+// converted once for all the block's strips, plus the strip's constant place in it: exact, as
+// every index is an integer below 2^31. For i in 0 .. n - 1 the offsets lie in 0..1 (+0 at the
+// end), where the clamp changes nothing, so it is left out; lanes beyond n - 1 are never stored.
 STAGRA_ALWAYS_INLINE Doubles4 generatedOffsets(int32_t block, int32_t offset, double last)
 {
     const __m128d one = _mm_set1_pd(1.0);
@@ -86,24 +89,28 @@ STAGRA_ALWAYS_INLINE Doubles4 generatedOffsets(int32_t block, int32_t offset, do
     return {_mm_cvtps_pd(_mm_cvtpd_ps(low)), _mm_cvtps_pd(_mm_cvtpd_ps(high))};
 }
 
-// y = ((c - 1) + (w + 1) * phase) / w, clamped to the unit interval, for two elements with
-// clamped offsets c. y is never -0, so the clamp gives +0 wherever the ramp is at or below 0. The
-// phase is +0 or more (or NaN), so b is too, and a is not -0, so a + b is not -0. A negative a + b
-// is at least 2^-77 in size; at a phase of 0 it is a, at least 2^-24, over any width; at a phase of
-// 2^-149 or more, b stays below 1 only for widths below 2^149: the quotient never rounds to -0.
-STAGRA_ALWAYS_INLINE __m128d phaseRamp(__m128d c, __m128d width, __m128d phase)
+// y = ((c - 1) + (w + 1) * phase) / w, unclamped, for two elements with clamped offsets c; an
+// offset clamped to -0 gives the same c - 1 as +0.
+STAGRA_ALWAYS_INLINE __m128d phaseQuotient(__m128d c, __m128d width, __m128d phase)
 {
     const __m128d one = _mm_set1_pd(1.0);
     const __m128d a = _mm_sub_pd(c, one);
     const __m128d b = _mm_mul_pd(_mm_add_pd(width, one), phase);
-    return clampToUnit(_mm_div_pd(_mm_add_pd(a, b), width));
+    return _mm_div_pd(_mm_add_pd(a, b), width);
 }
 
-// The single-precision ramps of four elements with clamped offsets c and edge widths w.
-STAGRA_ALWAYS_INLINE __m128 phaseRamps(Doubles4 c, Doubles4 widths, double phase)
+// The single-precision ramps of four elements with clamped offsets and floored edge widths, each
+// as floats or doubles. The ramp is clamped after its rounding to single precision, which gives
+// the same bits as clamping first: rounding is monotone and keeps 0 and 1, so a y at or below 0
+// rounds to a value at or below 0, a y above 1 to 1 or more, and one in between into 0..1.
+template <typename Offsets, typename Widths>
+STAGRA_ALWAYS_INLINE __m128 phaseRamps(Offsets offsets, Widths widths, double phase)
 {
     const __m128d p = _mm_set1_pd(phase);
-    return narrow({phaseRamp(c.low, widths.low, p), phaseRamp(c.high, widths.high, p)});
+    const Doubles4 c = widen(offsets);
+    const Doubles4 w = widen(widths);
+    const __m128 y = narrow({phaseQuotient(c.low, w.low, p), phaseQuotient(c.high, w.high, p)});
+    return clampToUnitExactly(y);
 }
 
 // The first `lanes` (1 to 4) floats at `source`, zero in the further lanes; reads nothing beyond.
