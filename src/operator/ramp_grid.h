@@ -221,11 +221,21 @@ STAGRA_ALWAYS_INLINE void writeTile(const Offsets& offsets, const Widths& widths
     const auto strip1 = alongSamples(offsets, widths, j + 1, i, 0, lanes);
     const auto strip2 = alongSamples(offsets, widths, j + 2, i, 0, lanes);
     const auto strip3 = alongSamples(offsets, widths, j + 3, i, 0, lanes);
-    __m128 row0 = kernel::phaseRamps(strip0.offsets, strip0.widths, phase);
-    __m128 row1 = kernel::phaseRamps(strip1.offsets, strip1.widths, phase);
-    __m128 row2 = kernel::phaseRamps(strip2.offsets, strip2.widths, phase);
-    __m128 row3 = kernel::phaseRamps(strip3.offsets, strip3.widths, phase);
-    _MM_TRANSPOSE4_PS(row0, row1, row2, row3);
+    const kernel::Pairs r0 = kernel::roundedRamps(strip0.offsets, strip0.widths, phase);
+    const kernel::Pairs r1 = kernel::roundedRamps(strip1.offsets, strip1.widths, phase);
+    const kernel::Pairs r2 = kernel::roundedRamps(strip2.offsets, strip2.widths, phase);
+    const kernel::Pairs r3 = kernel::roundedRamps(strip3.offsets, strip3.widths, phase);
+    // Output channel i + k takes element k of the four channels: interleaving the pairs of two
+    // channels gives elements 0 and 1, or 2 and 3, of both, and two such halves make a row. Merging
+    // the pairs as they are gathered saves a shuffle a row; the clamp, lane by lane, comes after.
+    const __m128 low01 = _mm_unpacklo_ps(r0.low, r1.low);
+    const __m128 low23 = _mm_unpacklo_ps(r2.low, r3.low);
+    const __m128 high01 = _mm_unpacklo_ps(r0.high, r1.high);
+    const __m128 high23 = _mm_unpacklo_ps(r2.high, r3.high);
+    const __m128 row0 = kernel::clampToUnitExactly(_mm_movelh_ps(low01, low23));
+    const __m128 row1 = kernel::clampToUnitExactly(_mm_movehl_ps(low23, low01));
+    const __m128 row2 = kernel::clampToUnitExactly(_mm_movelh_ps(high01, high23));
+    const __m128 row3 = kernel::clampToUnitExactly(_mm_movehl_ps(high23, high01));
     _mm_storeu_ps(output[i] + j, row0);
     if (lanes > 1)
         _mm_storeu_ps(output[i + 1] + j, row1);

@@ -35,12 +35,6 @@ STAGRA_ALWAYS_INLINE Doubles4 widen(__m128 values)
 // Values that are doubles already, such as a width parameter or generated offsets.
 STAGRA_ALWAYS_INLINE Doubles4 widen(Doubles4 values) { return values; }
 
-// Rounds each lane to the nearest single-precision value.
-STAGRA_ALWAYS_INLINE __m128 narrow(Doubles4 values)
-{
-    return _mm_movelh_ps(_mm_cvtpd_ps(values.low), _mm_cvtpd_ps(values.high));
-}
-
 STAGRA_ALWAYS_INLINE Doubles4 splat(double value)
 {
     return {_mm_set1_pd(value), _mm_set1_pd(value)};
@@ -99,18 +93,35 @@ STAGRA_ALWAYS_INLINE __m128d phaseQuotient(__m128d c, __m128d width, __m128d pha
     return _mm_div_pd(_mm_add_pd(a, b), width);
 }
 
-// The single-precision ramps of four elements with clamped offsets and floored edge widths, each
-// as floats or doubles. The ramp is clamped after its rounding to single precision, which gives
-// the same bits as clamping first: rounding is monotone and keeps 0 and 1, so a y at or below 0
-// rounds to a value at or below 0, a y above 1 to 1 or more, and one in between into 0..1.
+// Four single-precision values as two pairs, each in lanes 0 and 1.
+struct Pairs
+{
+    __m128 low;  // elements 0 and 1
+    __m128 high; // elements 2 and 3
+};
+
+// The ramps of four elements with clamped offsets and floored edge widths, each given as floats
+// or doubles, rounded to single precision and not yet clamped. Left in pairs, so that a transpose
+// can merge them as it goes.
 template <typename Offsets, typename Widths>
-STAGRA_ALWAYS_INLINE __m128 phaseRamps(Offsets offsets, Widths widths, double phase)
+STAGRA_ALWAYS_INLINE Pairs roundedRamps(Offsets offsets, Widths widths, double phase)
 {
     const __m128d p = _mm_set1_pd(phase);
     const Doubles4 c = widen(offsets);
     const Doubles4 w = widen(widths);
-    const __m128 y = narrow({phaseQuotient(c.low, w.low, p), phaseQuotient(c.high, w.high, p)});
-    return clampToUnitExactly(y);
+    return {_mm_cvtpd_ps(phaseQuotient(c.low, w.low, p)),
+            _mm_cvtpd_ps(phaseQuotient(c.high, w.high, p))};
+}
+
+// The clamped ramps of four elements. The ramp is clamped after its rounding to single precision,
+// which gives the same bits as clamping first: rounding is monotone and keeps 0 and 1, so a y at
+// or below 0 rounds to a value at or below 0, a y above 1 to 1 or more, and one in between into
+// 0..1.
+template <typename Offsets, typename Widths>
+STAGRA_ALWAYS_INLINE __m128 phaseRamps(Offsets offsets, Widths widths, double phase)
+{
+    const Pairs y = roundedRamps(offsets, widths, phase);
+    return clampToUnitExactly(_mm_movelh_ps(y.low, y.high));
 }
 
 // The first `lanes` (1 to 4) floats at `source`, zero in the further lanes; reads nothing beyond.
