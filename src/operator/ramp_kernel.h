@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include <emmintrin.h>
 
@@ -172,17 +173,24 @@ STAGRA_ALWAYS_INLINE __m128 gather(const float* const* rows, int32_t first, int3
     return _mm_movelh_ps(_mm_unpacklo_ps(lane0, lane1), _mm_unpacklo_ps(lane2, lane3));
 }
 
-// Lane k to rows[first + k][at], for the first `lanes` (1 to 4) lanes; writes nothing else.
+// Lane k to rows[first + k][at], for the first `lanes` (1 to 4) lanes; writes nothing else. The
+// lanes leave the register in two 64-bit moves and are stored from general registers, which
+// keeps all but one shuffle off the floating-point pipes that the ramps keep busy.
 STAGRA_ALWAYS_INLINE void scatter(float* const* rows, int32_t first, int32_t at, __m128 values,
                                   int32_t lanes)
 {
-    _mm_store_ss(rows[first] + at, values);
+    const __m128i bits = _mm_castps_si128(values);
+    const uint64_t low = static_cast<uint64_t>(_mm_cvtsi128_si64(bits));
+    const uint64_t high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(bits, bits)));
+    const uint32_t lane[4] = {static_cast<uint32_t>(low), static_cast<uint32_t>(low >> 32),
+                              static_cast<uint32_t>(high), static_cast<uint32_t>(high >> 32)};
+    std::memcpy(rows[first] + at, &lane[0], sizeof(float));
     if (lanes > 1)
-        _mm_store_ss(rows[first + 1] + at, _mm_shuffle_ps(values, values, _MM_SHUFFLE(1, 1, 1, 1)));
+        std::memcpy(rows[first + 1] + at, &lane[1], sizeof(float));
     if (lanes > 2)
-        _mm_store_ss(rows[first + 2] + at, _mm_shuffle_ps(values, values, _MM_SHUFFLE(2, 2, 2, 2)));
+        std::memcpy(rows[first + 2] + at, &lane[2], sizeof(float));
     if (lanes > 3)
-        _mm_store_ss(rows[first + 3] + at, _mm_shuffle_ps(values, values, _MM_SHUFFLE(3, 3, 3, 3)));
+        std::memcpy(rows[first + 3] + at, &lane[3], sizeof(float));
 }
 
 } // namespace stagra::kernel
