@@ -1,6 +1,7 @@
 // The plug-in's cook against the plain model of the same steps, over random grids, parameters and
 // inputs: every stored bit must agree, and so must every position left alone.
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -286,6 +287,46 @@ TEST(CookMatchesPlainModel, BitForBitOverRandomGridsAndInputs)
             << "trial " << trialNumber << ": " << trial.description.str() << "; at float " << at
             << ": cooked " << bits(cooked.arena[at]) << ", modelled " << bits(modelled.arena[at]);
     }
+}
+
+// Ramps at and just below 0 where the phase is 0 or tiny and the width huge: the quotient is
+// then at its smallest, and must round to a negative value the clamp turns into +0, never to -0.
+TEST(CookMatchesPlainModel, BitForBitAtTinyPhasesAndHugeWidths)
+{
+    const float belowOne = std::nextafter(1.0f, 0.0f);
+    const float tiniest = std::bit_cast<float>(1u);
+    const std::vector<float> offsets{0.0f, -0.0f, tiniest, 0.5f, belowOne, 1.0f, -1.0f};
+    const std::vector<float> phases{0.0f, tiniest, 0x1.0p-126f, 1e-30f, 0x1.0p-24f, 0.5f, 1.0f};
+    const std::vector<double> widths{MinimumEdge,    1.0,   0x1.0p100, 0x1.0p125,
+                                     0x1.fffffep127, 1e300, DBL_MAX,   INFINITY};
+    for (const float phaseValue : phases)
+        for (const double width : widths)
+            for (const bool widthWired : {false, true}) {
+                // A float input cannot carry the widths beyond the float range.
+                if (widthWired && width > FLT_MAX && width != INFINITY)
+                    continue;
+                Wired phase, grid, edges;
+                phase.channels = {{phaseValue}};
+                grid.channels = {offsets};
+                edges.channels = {{static_cast<float>(width)}};
+                RecordingInputs inputs;
+                inputs.values = {{"Edge", width}, {"Outputformat", 0}};
+                inputs.blocks[0] = phase.block();
+                inputs.blocks[1] = grid.block();
+                if (widthWired)
+                    inputs.blocks[2] = edges.block();
+                GuardedOutput cooked(1, static_cast<int32_t>(offsets.size()));
+                GuardedOutput modelled(1, static_cast<int32_t>(offsets.size()));
+                Instance instance;
+                model::PlainCook plain;
+                instance->Cook(&cooked.block, &inputs);
+                plain.cook(&modelled.block, &inputs);
+                const size_t at = firstDifference(cooked.arena, modelled.arena);
+                ASSERT_EQ(at, cooked.arena.size())
+                    << "phase " << phaseValue << ", width " << width << (widthWired ? " wired" : "")
+                    << ": cooked " << bits(cooked.arena[at]) << ", modelled "
+                    << bits(modelled.arena[at]);
+            }
 }
 
 // Generated offsets of a long grid come close together, where rounding them to single precision

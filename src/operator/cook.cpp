@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cmath>
 
 #include "operator/StagraCHOP.h"
 #include "operator/parameter_names.h"
@@ -23,7 +22,10 @@ bool hasSamples(const InputBlock* block)
 
 void StagraCHOP::Cook(const OutputBlock* output, const HostInputs* inputs)
 {
-    phaseClock = std::fmod(phaseClock + ClockStep, 1.0);
+    // The clock stays in [0, 1), so the sum lies in [0, 2), where the remainder modulo 1 is the sum
+    // itself or the sum less 1, both exact: the same bits as fmod, without the library call.
+    const double advanced = phaseClock + ClockStep;
+    phaseClock = advanced >= 1.0 ? advanced - 1.0 : advanced;
 
     const double parameterEdge = edgeFloor(inputs->ParameterValue(EdgeParameter, 0));
     const InputBlock* phaseInput = inputs->InputBlockAt(0);
@@ -64,14 +66,18 @@ void StagraCHOP::Cook(const OutputBlock* output, const HostInputs* inputs)
             grid::writeMultiChannels(offsets, widths, phase, channelLimit, sampleLimit,
                                      output->channels);
     };
+    // The floor is a power of two, exact as a float.
+    const float minimumWidth = static_cast<float>(minimumEdge);
     auto withWidths = [&](const auto& offsets) {
         if (!edgeInputInUse)
             write(offsets, grid::ConstantWidth{parameterEdge});
         else if (edgeInput->channelCount == 1 && edgeInput->sampleCount == 1)
             write(offsets, grid::ConstantWidth{edgeFloor(edgeInput->channelData[0][0])});
+        else if (edgeInput->channelCount >= channelLimit && edgeInput->sampleCount >= sampleLimit)
+            write(offsets, grid::WidthGrid{edgeInput->channelData, minimumWidth});
         else
             write(offsets, grid::WidthInput{edgeInput->channelData, edgeInput->channelCount - 1,
-                                            edgeInput->sampleCount - 1, minimumEdge});
+                                            edgeInput->sampleCount - 1, minimumWidth});
     };
 
     // A lone generated element has the offset 0.5: it is read like a one-sample offset input.

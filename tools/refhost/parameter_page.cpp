@@ -1,6 +1,7 @@
 #include "refhost/parameter_page.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace refhost {
@@ -104,17 +105,9 @@ DeclaredParameter* ParameterPage::find(const char* name)
 
 const DeclaredParameter* ParameterPage::find(const char* name) const
 {
-    for (const DeclaredParameter& parameter : declared) {
-        const char* lent = name;
-        bool same = true;
-        for (const char c : parameter.name)
-            if (*lent++ != c) {
-                same = false;
-                break;
-            }
-        if (same && *lent == '\0')
+    for (const DeclaredParameter& parameter : declared)
+        if (parameter.name[0] == name[0] && std::strcmp(parameter.name.c_str(), name) == 0)
             return &parameter;
-    }
     return nullptr;
 }
 

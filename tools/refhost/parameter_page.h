@@ -50,8 +50,9 @@ public:
     // The declaration named `name`, or null.
     DeclaredParameter* find(std::string_view name);
     const DeclaredParameter* find(std::string_view name) const;
-    // The same for a name a plug-in lends during a cook, matched in place: no length is taken
-    // and a comparison stops at the first character that differs.
+    // The same for a name a plug-in lends during a cook, matched in place: a declaration is
+    // passed over on its first character, and otherwise compared with strcmp, whose vector
+    // compare costs a host's look-up far fewer mispredicted branches than a loop over characters.
     DeclaredParameter* find(const char* name);
     const DeclaredParameter* find(const char* name) const;
 
