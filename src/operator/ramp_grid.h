@@ -84,8 +84,8 @@ struct WidthGrid
     }
 };
 
-// Edge widths read from an edge input smaller than the grid, at (min(last channel, j),
-// min(last sample, i)), floored, and kept as floats like those of a WidthGrid.
+// Edge widths read from an edge input that falls short of the grid in channels or samples, at
+// (min(last channel, j), min(last sample, i)), floored, and kept as floats like a WidthGrid's.
 struct WidthInput
 {
     const float* const* rows;
