@@ -126,6 +126,9 @@ struct Strip
 };
 
 template <typename Offsets, typename Widths>
+Strip(Offsets, Widths) -> Strip<Offsets, Widths>;
+
+template <typename Offsets, typename Widths>
 STAGRA_ALWAYS_INLINE auto alongSamples(const Offsets& offsets, const Widths& widths, int32_t j,
                                        int32_t block, int32_t offset, int32_t lanes)
 {
