@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -153,6 +154,23 @@ size_t firstDifference(const std::vector<float>& cooked, const std::vector<float
     return at;
 }
 
+// A fresh object's first cook and a fresh model's, into blocks of one shape, alike in every bit.
+testing::AssertionResult firstCooksAlike(const HostInputs& inputs, int32_t channels,
+                                         int32_t samples)
+{
+    GuardedOutput cooked(channels, samples);
+    GuardedOutput modelled(channels, samples);
+    Instance instance;
+    model::PlainCook plain;
+    instance->Cook(&cooked.block, &inputs);
+    plain.cook(&modelled.block, &inputs);
+    const size_t at = firstDifference(cooked.arena, modelled.arena);
+    if (at == cooked.arena.size())
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "at float " << at << ": cooked " << bits(cooked.arena[at])
+                                       << ", modelled " << bits(modelled.arena[at]);
+}
+
 // One random cook: its parameters and inputs, and how it was drawn, for the failure message.
 struct Trial
 {
@@ -289,8 +307,10 @@ TEST(CookMatchesPlainModel, BitForBitOverRandomGridsAndInputs)
     }
 }
 
-// Ramps at and just below 0 where the phase is 0 or tiny and the width huge: the quotient is
-// then at its smallest, and must round to a negative value the clamp turns into +0, never to -0.
+// Ramps at and just below 0 where the phase is 0 or tiny and the width huge: the quotient is then
+// at its smallest in size, and a negative one may round to -0, which the clamp must turn into +0.
+// Both layouts, on a grid walked along its samples and on one walked across its channels, with
+// the width from the parameter, from a lone width and from an edge input as large as the grid.
 TEST(CookMatchesPlainModel, BitForBitAtTinyPhasesAndHugeWidths)
 {
     const float belowOne = std::nextafter(1.0f, 0.0f);
@@ -299,34 +319,46 @@ TEST(CookMatchesPlainModel, BitForBitAtTinyPhasesAndHugeWidths)
     const std::vector<float> phases{0.0f, tiniest, 0x1.0p-126f, 1e-30f, 0x1.0p-24f, 0.5f, 1.0f};
     const std::vector<double> widths{MinimumEdge,    1.0,   0x1.0p100, 0x1.0p125,
                                      0x1.fffffep127, 1e300, DBL_MAX,   INFINITY};
-    for (const float phaseValue : phases)
-        for (const double width : widths)
-            for (const bool widthWired : {false, true}) {
-                // A float input cannot carry the widths beyond the float range.
-                if (widthWired && width > FLT_MAX && width != INFINITY)
-                    continue;
-                Wired phase, grid, edges;
-                phase.channels = {{phaseValue}};
-                grid.channels = {offsets};
-                edges.channels = {{static_cast<float>(width)}};
-                RecordingInputs inputs;
-                inputs.values = {{"Edge", width}, {"Outputformat", 0}};
-                inputs.blocks[0] = phase.block();
-                inputs.blocks[1] = grid.block();
-                if (widthWired)
-                    inputs.blocks[2] = edges.block();
-                GuardedOutput cooked(1, static_cast<int32_t>(offsets.size()));
-                GuardedOutput modelled(1, static_cast<int32_t>(offsets.size()));
-                Instance instance;
-                model::PlainCook plain;
-                instance->Cook(&cooked.block, &inputs);
-                plain.cook(&modelled.block, &inputs);
-                const size_t at = firstDifference(cooked.arena, modelled.arena);
-                ASSERT_EQ(at, cooked.arena.size())
-                    << "phase " << phaseValue << ", width " << width << (widthWired ? " wired" : "")
-                    << ": cooked " << bits(cooked.arena[at]) << ", modelled "
-                    << bits(modelled.arena[at]);
-            }
+    enum class EdgeInput { None, Lone, Grid };
+    for (const auto& [channels, samples] : {std::pair{5, 7}, std::pair{6, 3}}) {
+        // Channel c holds the offsets from the c-th on, so that every offset meets every lane.
+        Wired grid;
+        for (int32_t c = 0; c < channels; ++c) {
+            grid.channels.emplace_back();
+            for (int32_t i = 0; i < samples; ++i)
+                grid.channels.back().push_back(
+                    offsets[static_cast<size_t>(c + i) % offsets.size()]);
+        }
+        for (const float phaseValue : phases)
+            for (const double width : widths)
+                for (const EdgeInput edgeInput :
+                     {EdgeInput::None, EdgeInput::Lone, EdgeInput::Grid})
+                    for (const int format : {0, 1}) {
+                        // A float input cannot carry the widths beyond the float range.
+                        if (edgeInput != EdgeInput::None && width > FLT_MAX && width != INFINITY)
+                            continue;
+                        const float wired = static_cast<float>(width);
+                        Wired phase, edges;
+                        phase.channels = {{phaseValue}};
+                        edges.channels =
+                            edgeInput == EdgeInput::Grid
+                                ? std::vector<std::vector<float>>(
+                                      static_cast<size_t>(channels),
+                                      std::vector<float>(static_cast<size_t>(samples), wired))
+                                : std::vector<std::vector<float>>{{wired}};
+                        RecordingInputs inputs;
+                        inputs.values = {{"Edge", width}, {"Outputformat", format}};
+                        inputs.blocks[0] = phase.block();
+                        inputs.blocks[1] = grid.block();
+                        if (edgeInput != EdgeInput::None)
+                            inputs.blocks[2] = edges.block();
+                        ASSERT_TRUE(format == 0 ? firstCooksAlike(inputs, channels, samples)
+                                                : firstCooksAlike(inputs, samples, channels))
+                            << "grid " << channels << "x" << samples << ", format " << format
+                            << ", phase " << phaseValue << ", width " << width << ", edge input "
+                            << static_cast<int>(edgeInput);
+                    }
+    }
 }
 
 // Generated offsets of a long grid come close together, where rounding them to single precision
@@ -344,14 +376,7 @@ TEST(CookMatchesPlainModel, BitForBitOnALongGeneratedGrid)
                 inputs.blocks[0] = phase.block();
             const int32_t channels = format == 1 ? Samples : 1;
             const int32_t samples = format == 1 ? 1 : Samples;
-            GuardedOutput cooked(channels, samples);
-            GuardedOutput modelled(channels, samples);
-            Instance instance;
-            model::PlainCook plain;
-            instance->Cook(&cooked.block, &inputs);
-            plain.cook(&modelled.block, &inputs);
-            const size_t at = firstDifference(cooked.arena, modelled.arena);
-            ASSERT_EQ(at, cooked.arena.size())
+            ASSERT_TRUE(firstCooksAlike(inputs, channels, samples))
                 << "format " << format << ", phase " << (phaseWired ? "input" : "clock");
         }
 }
