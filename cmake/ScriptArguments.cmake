@@ -1,4 +1,6 @@
-# The arguments after the script's path in `cmake [-D...] -P SCRIPT ARGUMENT...`, into `result`.
+# The arguments after the script's path in `cmake [-D...] -P SCRIPT [--] ARGUMENT...`, into
+# `result`. A `--` right after the path, which keeps arguments that start with a dash from being
+# read as cmake's own, is dropped.
 function(script_arguments result)
   set(values)
   math(EXPR last "${CMAKE_ARGC} - 1")
@@ -10,5 +12,11 @@ function(script_arguments result)
       set(scriptSeen TRUE)
     endif()
   endforeach()
+  if(values)
+    list(GET values 0 first)
+    if(first STREQUAL "--")
+      list(REMOVE_AT values 0)
+    endif()
+  endif()
   set(${result} "${values}" PARENT_SCOPE)
 endfunction()
