@@ -6,10 +6,11 @@
 // ever appended to it, in the reserved slots at its end.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "host/host_objects.h"
 #include "host/parameters.h"
+#include "host/record_layouts.h"
 #include "host/records.h"
 
 // The interface version that a plug-in writes into PluginDescription::interfaceVersion.

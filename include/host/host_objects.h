@@ -3,7 +3,7 @@
 // with the single exception of the NodeInfo handle.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 // Identifies one node to its host. Owned by the host; handed to CreateCHOPInstance and valid
 // until the object is handed to DestroyCHOPInstance. Opaque: a plug-in may store the pointer but

@@ -2,7 +2,7 @@
 // and keeps their values; a plug-in reads them back through HostInputs::ParameterValue.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 // One float or integer parameter of up to four components; integers travel as doubles too.
 // Built by the plug-in and lent to the host for the one call that declares the parameter. Every

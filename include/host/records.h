@@ -2,7 +2,7 @@
 // call that receives it; fields a plug-in does not write keep the values the host put there.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 class HostString;
 

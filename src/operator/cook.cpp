@@ -1,6 +1,5 @@
-#include <algorithm>
-
 #include "operator/StagraCHOP.h"
+#include "operator/integer_bounds.h"
 #include "operator/parameter_names.h"
 #include "operator/ramp_grid.h"
 #include "operator/truncate.h"
@@ -47,11 +46,11 @@ void StagraCHOP::Cook(const OutputBlock* output, const HostInputs* inputs)
     int32_t channelLimit = 0;
     int32_t sampleLimit = 0;
     if (format == OneChannelLayout) {
-        channelLimit = std::min(count, output->channelCount);
-        sampleLimit = std::min(n, output->sampleCount);
+        channelLimit = smallerOf(count, output->channelCount);
+        sampleLimit = smallerOf(n, output->sampleCount);
     } else if (format == MultiChannelLayout) {
-        channelLimit = std::min(count, output->sampleCount);
-        sampleLimit = std::min(n, output->channelCount);
+        channelLimit = smallerOf(count, output->sampleCount);
+        sampleLimit = smallerOf(n, output->channelCount);
     }
     // An empty grid, an empty block or a layout that is neither: nothing is written.
     if (channelLimit <= 0 || sampleLimit <= 0)

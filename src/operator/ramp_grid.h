@@ -5,9 +5,9 @@
 // registers through the loops.
 #pragma once
 
-#include <algorithm>
-#include <cstdint>
+#include <stdint.h>
 
+#include "operator/integer_bounds.h"
 #include "operator/ramp_kernel.h"
 
 namespace stagra::grid {
@@ -95,23 +95,23 @@ struct WidthInput
 
     STAGRA_ALWAYS_INLINE __m128 alongSamples(int32_t j, int32_t i, int32_t lanes) const
     {
-        const float* row = rows[std::min(lastChannel, j)];
+        const float* row = rows[smallerOf(lastChannel, j)];
         const __m128 widths =
             i + lanes - 1 <= lastSample
                 ? kernel::loadFirst(row + i, lanes)
-                : _mm_set_ps(row[std::min(lastSample, i + 3)], row[std::min(lastSample, i + 2)],
-                             row[std::min(lastSample, i + 1)], row[std::min(lastSample, i)]);
+                : _mm_set_ps(row[smallerOf(lastSample, i + 3)], row[smallerOf(lastSample, i + 2)],
+                             row[smallerOf(lastSample, i + 1)], row[smallerOf(lastSample, i)]);
         return kernel::edgeFloor(widths, minimum);
     }
     STAGRA_ALWAYS_INLINE __m128 acrossChannels(int32_t j, int32_t i, int32_t lanes) const
     {
-        const int32_t at = std::min(lastSample, i);
+        const int32_t at = smallerOf(lastSample, i);
         const __m128 widths = j + lanes - 1 <= lastChannel
                                   ? kernel::gather(rows, j, at, lanes)
-                                  : _mm_set_ps(rows[std::min(lastChannel, j + 3)][at],
-                                               rows[std::min(lastChannel, j + 2)][at],
-                                               rows[std::min(lastChannel, j + 1)][at],
-                                               rows[std::min(lastChannel, j)][at]);
+                                  : _mm_set_ps(rows[smallerOf(lastChannel, j + 3)][at],
+                                               rows[smallerOf(lastChannel, j + 2)][at],
+                                               rows[smallerOf(lastChannel, j + 1)][at],
+                                               rows[smallerOf(lastChannel, j)][at]);
         return kernel::edgeFloor(widths, minimum);
     }
 };
@@ -153,10 +153,10 @@ STAGRA_ALWAYS_INLINE void fourStrips(int32_t start, int32_t rest, double phase, 
                                      Write write)
 {
     constexpr int32_t L = StripLength;
-    const int32_t lanes0 = std::min(rest, L);
-    const int32_t lanes1 = std::clamp(rest - L, 0, L);
-    const int32_t lanes2 = std::clamp(rest - 2 * L, 0, L);
-    const int32_t lanes3 = std::clamp(rest - 3 * L, 0, L);
+    const int32_t lanes0 = smallerOf(rest, L);
+    const int32_t lanes1 = clampBetween(rest - L, 0, L);
+    const int32_t lanes2 = clampBetween(rest - 2 * L, 0, L);
+    const int32_t lanes3 = clampBetween(rest - 3 * L, 0, L);
     const auto first = read(start, 0, lanes0);
     const auto second = lanes1 > 0 ? read(start, L, lanes1) : first;
     const auto third = lanes2 > 0 ? read(start, 2 * L, lanes2) : first;

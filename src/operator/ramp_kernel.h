@@ -4,8 +4,7 @@
 // are the IEEE operations themselves, and nothing is fused or approximated.
 #pragma once
 
-#include <cstdint>
-#include <cstring>
+#include <stdint.h>
 
 #include <emmintrin.h>
 
@@ -182,15 +181,17 @@ STAGRA_ALWAYS_INLINE void scatter(float* const* rows, int32_t first, int32_t at,
     const __m128i bits = _mm_castps_si128(values);
     const uint64_t low = static_cast<uint64_t>(_mm_cvtsi128_si64(bits));
     const uint64_t high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(bits, bits)));
-    const uint32_t lane[4] = {static_cast<uint32_t>(low), static_cast<uint32_t>(low >> 32),
-                              static_cast<uint32_t>(high), static_cast<uint32_t>(high >> 32)};
-    std::memcpy(rows[first] + at, &lane[0], sizeof(float));
+    const float lane[4] = {__builtin_bit_cast(float, static_cast<uint32_t>(low)),
+                           __builtin_bit_cast(float, static_cast<uint32_t>(low >> 32)),
+                           __builtin_bit_cast(float, static_cast<uint32_t>(high)),
+                           __builtin_bit_cast(float, static_cast<uint32_t>(high >> 32))};
+    rows[first][at] = lane[0];
     if (lanes > 1)
-        std::memcpy(rows[first + 1] + at, &lane[1], sizeof(float));
+        rows[first + 1][at] = lane[1];
     if (lanes > 2)
-        std::memcpy(rows[first + 2] + at, &lane[2], sizeof(float));
+        rows[first + 2][at] = lane[2];
     if (lanes > 3)
-        std::memcpy(rows[first + 3] + at, &lane[3], sizeof(float));
+        rows[first + 3][at] = lane[3];
 }
 
 } // namespace stagra::kernel

@@ -1,10 +1,17 @@
 // Conversion of host doubles to integers without undefined behaviour.
 #pragma once
 
-#include <cstdint>
-#include <limits>
+#include <stdint.h>
 
 namespace stagra {
+
+// The lowest value of each signed integer type the plug-in converts to.
+template <typename Integer>
+inline constexpr Integer lowestOf = Integer{};
+template <>
+inline constexpr int32_t lowestOf<int32_t> = INT32_MIN;
+template <>
+inline constexpr int64_t lowestOf<int64_t> = INT64_MIN;
 
 // `value` truncated toward zero, or `fallback` when that is NaN or outside the range of Integer.
 // The range is tested on the value itself, so no out-of-range conversion is ever executed: its
@@ -14,8 +21,8 @@ namespace stagra {
 template <typename Integer>
 Integer truncateOr(double value, Integer fallback)
 {
-    static_assert(std::numeric_limits<Integer>::is_signed);
-    constexpr double lowest = static_cast<double>(std::numeric_limits<Integer>::min());
+    static_assert(lowestOf<Integer> < 0, "a signed type of those listed above");
+    constexpr double lowest = static_cast<double>(lowestOf<Integer>);
     constexpr double beyondHighest = -lowest; // 2^(bits-1), exactly representable
     constexpr double belowLowest = lowest - 1.0;
     const bool aboveLowest = belowLowest < lowest ? value > belowLowest : value >= lowest;
@@ -25,9 +32,6 @@ Integer truncateOr(double value, Integer fallback)
 }
 
 // A parameter meant as an integer: NaN or out of range gives the lowest 32-bit value.
-inline int32_t parameterInteger(double value)
-{
-    return truncateOr<int32_t>(value, std::numeric_limits<int32_t>::min());
-}
+inline int32_t parameterInteger(double value) { return truncateOr<int32_t>(value, INT32_MIN); }
 
 } // namespace stagra

@@ -1,9 +1,8 @@
-#include <cmath>
-
 #include "operator/StagraCHOP.h"
 
-StagraCHOP::StagraCHOP(const NodeInfo* info)
-    : nodeInfo(info), minimumEdge(std::pow(2.0, -16.0)), phaseClock(0.0)
+// 0x1p-16 is 2 to the power -16 exactly, the value the power function gives for it; written as
+// a literal so that no build calls the math library for a constant.
+StagraCHOP::StagraCHOP(const NodeInfo* info) : nodeInfo(info), minimumEdge(0x1p-16), phaseClock(0.0)
 {
 }
 

@@ -1,0 +1,17 @@
+// The smaller of two counts, and a count held between two bounds: all the plug-in needs of
+// <algorithm>, which a freestanding build does not have.
+#pragma once
+
+#include <stdint.h>
+
+namespace stagra {
+
+inline int32_t smallerOf(int32_t a, int32_t b) { return b < a ? b : a; }
+
+// `value` held at or above `low` and at or below `high`, for low <= high.
+inline int32_t clampBetween(int32_t value, int32_t low, int32_t high)
+{
+    return value < low ? low : (high < value ? high : value);
+}
+
+} // namespace stagra
