@@ -1,17 +1,26 @@
 # Options every target of the project is built with.
 
-# The same inputs must give the same bits on every compiler and instruction set: no fused
-# multiply-add contraction, no fast-math.
 if(MSVC)
-  add_compile_options(/fp:precise /W4 /permissive- /utf-8)
+  add_compile_options(/W4 /permissive- /utf-8)
   if(STAGRA_WARNINGS_AS_ERRORS)
     add_compile_options(/WX)
   endif()
 else()
-  add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra -Wpedantic)
+  add_compile_options(-Wall -Wextra -Wpedantic)
   if(STAGRA_WARNINGS_AS_ERRORS)
     add_compile_options(-Werror)
   endif()
+endif()
+
+# Every target that computes or checks output bits links this: the same inputs must give the
+# same bits on every compiler and instruction set, so nothing is fused into a multiply-add (GCC
+# fuses by default where the target has FMA, clang within an expression, in MSVC mode too) and
+# nothing is built with fast-math.
+add_library(exact_float INTERFACE)
+if(MSVC)
+  target_compile_options(exact_float INTERFACE /fp:precise)
+else()
+  target_compile_options(exact_float INTERFACE -ffp-contract=off -fno-fast-math)
 endif()
 
 # Sanitizers instrument every target alike, the plug-in included: a module loaded at run time
