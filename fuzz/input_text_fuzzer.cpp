@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "input_text.h"
+#include "text/input_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -14,14 +14,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool asFile = data[0] % 2 == 0;
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     try {
-        const refhost::InputData input = asFile ? stagra::parseInputFile(text, "fuzz.txt")
-                                                : stagra::parseInlineNumbers(text, "--input 0");
-        for (const std::vector<float>& channel : input.channels)
-            if (channel.size() != input.channels.front().size()) {
+        const text::Channels input = asFile ? text::parseInputFile(text, "fuzz.txt")
+                                                : text::parseInlineNumbers(text, "--input 0");
+        for (const std::vector<float>& channel : input)
+            if (channel.size() != input.front().size()) {
                 std::fprintf(stderr, "channels of unequal length were read\n");
                 std::abort();
             }
-    } catch (const stagra::InputError&) {
+    } catch (const text::InputError&) {
         // refused, as text that is not input data must be
     }
     return 0;

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "input_text.h"
+#include "text/input_text.h"
 
 namespace {
 
@@ -67,9 +67,9 @@ class ReadsInput : public testing::TestWithParam<ReadCase>
 TEST_P(ReadsInput, IntoChannels)
 {
     const ReadCase& c = GetParam();
-    const refhost::InputData data = c.inlineNumbers ? stagra::parseInlineNumbers(c.text, "in")
-                                                    : stagra::parseInputFile(c.text, "in");
-    EXPECT_EQ(bits(data.channels), bits(c.expected));
+    const text::Channels data = c.inlineNumbers ? text::parseInlineNumbers(c.text, "in")
+                                                    : text::parseInputFile(c.text, "in");
+    EXPECT_EQ(bits(data), bits(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadsInput, testing::ValuesIn(ReadCases),
@@ -77,10 +77,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadsInput, testing::ValuesIn(ReadCases),
 
 TEST(ReadsInput, NanIsANumber)
 {
-    const refhost::InputData data = stagra::parseInputFile("nan\n", "in");
-    ASSERT_EQ(data.channels.size(), 1u);
-    ASSERT_EQ(data.channels[0].size(), 1u);
-    EXPECT_TRUE(std::isnan(data.channels[0][0]));
+    const text::Channels data = text::parseInputFile("nan\n", "in");
+    ASSERT_EQ(data.size(), 1u);
+    ASSERT_EQ(data[0].size(), 1u);
+    EXPECT_TRUE(std::isnan(data[0][0]));
 }
 
 struct RefusalCase
@@ -122,11 +122,11 @@ TEST_P(RefusesInput, SayingWhereAndWhat)
     const RefusalCase& c = GetParam();
     try {
         if (c.inlineNumbers)
-            stagra::parseInlineNumbers(c.text, "f.txt");
+            text::parseInlineNumbers(c.text, "f.txt");
         else
-            stagra::parseInputFile(c.text, "f.txt");
+            text::parseInputFile(c.text, "f.txt");
         FAIL() << "accepted";
-    } catch (const stagra::InputError& error) {
+    } catch (const text::InputError& error) {
         EXPECT_EQ(std::string(error.what()), c.message);
     }
 }
@@ -137,9 +137,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusesInput, testing::ValuesIn(RefusalCases),
 TEST(RefusesInput, ShortensLongFields)
 {
     try {
-        stagra::parseInputFile("1\n" + std::string(100, 'a') + "\n", "f.txt");
+        text::parseInputFile("1\n" + std::string(100, 'a') + "\n", "f.txt");
         FAIL() << "accepted";
-    } catch (const stagra::InputError& error) {
+    } catch (const text::InputError& error) {
         EXPECT_EQ(std::string(error.what()),
                   "f.txt:2: field 1: '" + std::string(40, 'a') + "...' is not a number");
     }

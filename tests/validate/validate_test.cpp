@@ -6,8 +6,8 @@
 #include <map>
 
 #include "refhost/plugin_library.h"
-#include "validate/child_process.h"
-#include "validate/validate_command.h"
+#include "stagra/validate/child_process.h"
+#include "stagra/validate/validate_command.h"
 
 using namespace stagra::validate;
 

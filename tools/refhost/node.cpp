@@ -1,12 +1,12 @@
 #include "refhost/node.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 
 #include "refhost/host_error.h"
 #include "refhost/host_string.h"
-#include "refhost/number_text.h"
+#include "refhost/output_shape.h"
+#include "text/number_text.h"
 
 namespace refhost {
 
@@ -37,15 +37,13 @@ private:
 };
 
 Node::Node(const PluginLibrary& library)
-    : library(library), info(library.describe()), inputs(std::make_unique<Inputs>(*this))
+    : library(library), info(library.describe()), inputs(std::make_unique<Inputs>(*this)),
+      object(library)
 {
-    object = library.createInstance(nullptr);
-    if (object == nullptr)
-        throw HostError("plug-in '" + library.path() + "' made no object");
     object->DefineParameters(&page);
 }
 
-Node::~Node() { library.destroyInstance(object); }
+Node::~Node() = default;
 
 DeclaredParameter& Node::declared(const std::string& name)
 {
@@ -57,13 +55,6 @@ DeclaredParameter& Node::declared(const std::string& name)
 }
 
 namespace {
-
-// The shortest text that reads back to `value`.
-std::string numberText(double value)
-{
-    char buffer[32];
-    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
-}
 
 std::string itemsList(const DeclaredParameter& menu)
 {
@@ -81,7 +72,7 @@ void Node::setParameter(const std::string& name, double value)
     if (parameter.kind == ParameterKind::Menu) {
         const double items = static_cast<double>(parameter.itemNames.size());
         if (!(value >= 0.0 && value < items && value == std::trunc(value)))
-            throw HostError("menu '" + name + "' has no item " + numberText(value) +
+            throw HostError("menu '" + name + "' has no item " + text::shortestDecimal(value) +
                             "; its items are " + itemsList(parameter));
         parameter.values[0] = value;
         return;
@@ -103,14 +94,14 @@ void Node::setParameter(const std::string& name, const std::string& text)
                 parameter.values[0] = static_cast<double>(item);
                 return;
             }
-        const std::optional<double> index = parseNumber(text);
+        const std::optional<double> index = text::parseNumber(text);
         if (!index)
             throw HostError("menu '" + name + "' has no item '" + text + "'; its items are " +
                             itemsList(parameter));
         setParameter(name, *index);
         return;
     }
-    const std::optional<double> value = parseNumber(text);
+    const std::optional<double> value = text::parseNumber(text);
     if (!value)
         throw HostError("parameter '" + name + "' takes a number, not '" + text + "'");
     setParameter(name, *value);
@@ -179,18 +170,10 @@ void Node::cook()
 
 void Node::prepareOutput()
 {
-    policy = CookPolicy{};
-    object->FillCookPolicy(&policy, inputs.get());
-
-    OutputShape shape{0, 0, 0, 60.0};
-    accepted = object->FillOutputShape(&shape, inputs.get());
-    if (!accepted) {
-        const InputBlock* matched = inputs->InputBlockAt(policy.matchInputIndex);
-        shape.channelCount = matched != nullptr ? matched->channelCount : 0;
-        shape.sampleCount = matched != nullptr ? matched->sampleCount : 0;
-        shape.startIndex = 0;
-    }
-    allocateOutput(shape);
+    const NegotiatedShape negotiated = negotiateShape(*object, *inputs);
+    policy = negotiated.policy;
+    accepted = negotiated.accepted;
+    allocateOutput(negotiated.shape);
 }
 
 void Node::cookOutput() { object->Cook(&block, inputs.get()); }

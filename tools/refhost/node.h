@@ -10,6 +10,7 @@
 
 #include "host/CHOP_CPlusPlusBase.h"
 #include "refhost/parameter_page.h"
+#include "refhost/plugin_instance.h"
 #include "refhost/plugin_library.h"
 
 namespace refhost {
@@ -108,7 +109,7 @@ private:
     std::vector<std::vector<float>> wiredSamples; // per input, channel after channel
     std::vector<std::vector<const float*>> channelPointers;
     std::unique_ptr<Inputs> inputs;
-    CHOP_CPlusPlusBase* object = nullptr;
+    PluginInstance object;
     CookPolicy policy{};
     bool accepted = false;
     Output out;

@@ -4,6 +4,7 @@
 
 #include "refhost/host_error.h"
 #include "refhost/host_string.h"
+#include "refhost/lent_records.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -112,7 +113,8 @@ void* PluginLibrary::resolve(const char* name) const
 PluginInfo PluginLibrary::describe() const
 {
     HostText type, label, icon, authorName, authorContact;
-    PluginDescription description{0, &type, &label, &icon, 0, 0, &authorName, &authorContact};
+    PluginDescription description =
+        lentPluginDescription(&type, &label, &icon, &authorName, &authorContact);
     fillPluginInfo(&description);
     return PluginInfo{description.interfaceVersion,
                       type.value,

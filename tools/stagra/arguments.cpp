@@ -1,9 +1,9 @@
-#include "arguments.h"
+#include "stagra/arguments.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "errors.h"
+#include "text/errors.h"
 
 namespace stagra {
 
@@ -34,7 +34,7 @@ uint64_t count(const std::string& text, const char* option, uint64_t least, uint
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < least ||
         value > most)
-        throw UsageError(std::string(option) + " takes a whole number " +
+        throw text::UsageError(std::string(option) + " takes a whole number " +
                          (most == UINT64_MAX
                               ? "of at least " + std::to_string(least)
                               : "from " + std::to_string(least) + " to " + std::to_string(most)) +
@@ -50,7 +50,7 @@ InputSource inputSource(const std::string& text)
     const auto [end, error] = std::from_chars(index.data(), index.data() + index.size(), value);
     if (equals == std::string::npos || index.empty() || error != std::errc() ||
         end != index.data() + index.size())
-        throw UsageError("--input takes N=SOURCE with N an input index, not '" + text + "'");
+        throw text::UsageError("--input takes N=SOURCE with N an input index, not '" + text + "'");
     return InputSource{value, text.substr(equals + 1)};
 }
 
@@ -58,7 +58,7 @@ std::pair<std::string, std::string> parameter(const std::string& text)
 {
     const size_t equals = text.find('=');
     if (equals == std::string::npos || equals == 0)
-        throw UsageError("--par takes NAME=VALUE, not '" + text + "'");
+        throw text::UsageError("--par takes NAME=VALUE, not '" + text + "'");
     return {text.substr(0, equals), text.substr(equals + 1)};
 }
 
@@ -74,13 +74,13 @@ Arguments parseArguments(std::span<const std::string> args, std::initializer_lis
                                         [&](const OptionName& name) { return word == name.name; });
         if (known == std::end(OptionNames) ||
             std::find(accepted.begin(), accepted.end(), known->option) == accepted.end())
-            throw UsageError(
+            throw text::UsageError(
                 (word.starts_with("-") ? "unknown option '" : "unexpected argument '") + word +
                 "' for 'stagra " + command + "'; stagra --help lists the options");
         std::string value;
         if (known->takesValue) {
             if (position + 1 == args.size())
-                throw UsageError(std::string(known->name) + " needs a value");
+                throw text::UsageError(std::string(known->name) + " needs a value");
             value = args[++position];
         }
         switch (known->option) {
@@ -101,7 +101,7 @@ Arguments parseArguments(std::span<const std::string> args, std::initializer_lis
             break;
         case Option::Output:
             if (value.empty())
-                throw UsageError("-o needs a file name");
+                throw text::UsageError("-o needs a file name");
             result.outputPath = value;
             break;
         case Option::MaxOutputMb:

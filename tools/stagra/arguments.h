@@ -31,7 +31,7 @@ struct Arguments
 };
 
 // Reads `args` (the words after the subcommand) accepting only the options in `accepted`;
-// throws UsageError naming `command` and the offending word.
+// throws text::UsageError naming `command` and the offending word.
 Arguments parseArguments(std::span<const std::string> args, std::initializer_list<Option> accepted,
                          const std::string& command);
 

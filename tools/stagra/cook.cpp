@@ -1,11 +1,11 @@
 // `stagra cook`: one node, cooked K times, and the output of the last cook.
-#include "arguments.h"
-#include "errors.h"
-#include "node_setup.h"
-#include "output_text.h"
+#include "stagra/arguments.h"
+#include "text/errors.h"
+#include "stagra/node_setup.h"
+#include "stagra/io/output_text.h"
 #include "refhost/host_error.h"
-#include "subcommands.h"
-#include "text_output.h"
+#include "stagra/subcommands.h"
+#include "stagra/io/text_output.h"
 
 namespace stagra {
 
@@ -22,7 +22,7 @@ int runCook(Words args)
         try {
             node->cook();
         } catch (const refhost::HostError& error) {
-            throw Failure("cook " + std::to_string(cook) + ": " + error.what() +
+            throw text::Failure("cook " + std::to_string(cook) + ": " + error.what() +
                           "; --max-output-mb raises it");
         }
     }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "subcommands.h"
+#include "stagra/subcommands.h"
 
 namespace stagra {
 

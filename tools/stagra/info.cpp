@@ -2,12 +2,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "arguments.h"
-#include "node_setup.h"
-#include "number_format.h"
+#include "stagra/arguments.h"
+#include "stagra/node_setup.h"
+#include "text/number_text.h"
 #include "refhost/host_string.h"
-#include "subcommands.h"
-#include "text_output.h"
+#include "stagra/subcommands.h"
+#include "stagra/io/text_output.h"
 
 namespace stagra {
 
@@ -18,7 +18,7 @@ using refhost::ParameterKind;
 
 std::string bound(double value, bool clamped)
 {
-    return formatDouble(value) + (clamped ? " clamped" : " not clamped");
+    return text::shortestDecimal(value) + (clamped ? " clamped" : " not clamped");
 }
 
 // Rows of cells, printed with every column as wide as its widest cell.
@@ -65,11 +65,11 @@ std::string parameterTable(const std::vector<DeclaredParameter>& parameters)
                 {component == 0 ? parameter.name : "", component == 0 ? parameter.label : "",
                  component == 0 ? kindName(parameter.kind) : "",
                  component == 0 ? std::to_string(parameter.componentCount) : "",
-                 formatDouble(declared.defaultValues[component]),
+                 text::shortestDecimal(declared.defaultValues[component]),
                  bound(declared.minimumValues[component], declared.clampMinimum[component]),
                  bound(declared.maximumValues[component], declared.clampMaximum[component]),
-                 formatDouble(declared.sliderMinimum[component]) + " to " +
-                     formatDouble(declared.sliderMaximum[component])});
+                 text::shortestDecimal(declared.sliderMinimum[component]) + " to " +
+                     text::shortestDecimal(declared.sliderMaximum[component])});
         }
     }
     return aligned(rows) + menus;
@@ -85,7 +85,7 @@ std::string infoChannels(CHOP_CPlusPlusBase& instance)
         refhost::HostText name;
         float value = 0.0f;
         instance.FillInfoChannel(index, &name, &value);
-        text += "  " + name.value + " = " + formatFloat(value) + "\n";
+        text += "  " + name.value + " = " + text::shortestDecimal(value) + "\n";
     }
     return text;
 }

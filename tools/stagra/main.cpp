@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
-#include "printable.h"
-#include "subcommands.h"
-#include "text_output.h"
-#include "validate/validate_command.h"
+#include "text/errors.h"
+#include "text/quoting.h"
+#include "stagra/subcommands.h"
+#include "stagra/io/text_output.h"
+#include "stagra/validate/validate_command.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ int run(const std::vector<std::string>& words)
     std::string names;
     for (const Subcommand& subcommand : Subcommands)
         names += std::string(names.empty() ? "" : ", ") + subcommand.name;
-    throw UsageError(words.front().starts_with("-")
+    throw text::UsageError(words.front().starts_with("-")
                          ? "options come after a subcommand (" + names + "), not before"
                          : "unknown subcommand '" + words.front() + "'; the subcommands are " +
                                names);
@@ -79,7 +79,7 @@ int run(const std::vector<std::string>& words)
 void report(const std::string& message)
 {
     std::cout.flush();
-    std::cerr << "stagra: " << printable(message) << "\n";
+    std::cerr << "stagra: " << text::printable(message) << "\n";
 }
 
 } // namespace
@@ -90,7 +90,7 @@ int main(int argc, char** argv)
     const std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
     try {
         return run(words);
-    } catch (const UsageError& error) {
+    } catch (const text::UsageError& error) {
         report(error.what());
         return 2;
     } catch (const std::bad_alloc&) {

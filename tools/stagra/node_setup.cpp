@@ -1,7 +1,7 @@
-#include "node_setup.h"
+#include "stagra/node_setup.h"
 
-#include "errors.h"
-#include "input_source.h"
+#include "text/errors.h"
+#include "stagra/io/input_source.h"
 #include "refhost/host_error.h"
 
 namespace stagra {
@@ -12,7 +12,7 @@ std::unique_ptr<refhost::PluginLibrary> loadPlugin(const Arguments& args)
         return std::make_unique<refhost::PluginLibrary>(
             args.pluginPath.empty() ? refhost::defaultPluginPath() : args.pluginPath);
     } catch (const refhost::HostError& error) {
-        throw Failure(std::string(error.what()) + "; --plugin PATH loads another");
+        throw text::Failure(std::string(error.what()) + "; --plugin PATH loads another");
     }
 }
 
@@ -23,7 +23,7 @@ std::unique_ptr<refhost::Node> makeNode(const refhost::PluginLibrary& library,
     try {
         node = std::make_unique<refhost::Node>(library);
     } catch (const refhost::HostError& error) {
-        throw Failure(error.what());
+        throw text::Failure(error.what());
     }
     node->setOutputLimit(args.maxOutputBytes);
 
@@ -31,21 +31,21 @@ std::unique_ptr<refhost::Node> makeNode(const refhost::PluginLibrary& library,
         try {
             node->setParameter(name, value);
         } catch (const refhost::HostError& error) {
-            throw UsageError(std::string("--par ") + name + "=" + value + ": " + error.what());
+            throw text::UsageError(std::string("--par ") + name + "=" + value + ": " + error.what());
         }
     }
 
     const int32_t inputCount = node->pluginInfo().maximumInputs;
     for (const InputSource& input : args.inputs) {
         if (input.index < 0 || input.index >= inputCount)
-            throw UsageError(
+            throw text::UsageError(
                 "--input " + std::to_string(input.index) + ": no such input; " +
                 (inputCount > 0 ? "the plug-in takes inputs 0 to " + std::to_string(inputCount - 1)
                                 : std::string("the plug-in takes no inputs")));
         try {
             node->wire(input.index, loadInput(input));
         } catch (const refhost::HostError& error) {
-            throw Failure(error.what());
+            throw text::Failure(error.what());
         }
     }
     return node;

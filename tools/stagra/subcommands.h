@@ -1,5 +1,5 @@
 // The subcommands of `stagra`. Each reads its own words after the subcommand's name and returns
-// the exit status; it throws UsageError or Failure for what it refuses.
+// the exit status; it throws text::UsageError or text::Failure for what it refuses.
 #pragma once
 
 #include <span>

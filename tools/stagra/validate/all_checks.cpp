@@ -1,4 +1,4 @@
-#include "validate/check.h"
+#include "stagra/validate/check.h"
 
 namespace stagra::validate {
 

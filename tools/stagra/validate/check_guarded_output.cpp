@@ -5,11 +5,12 @@
 #include <optional>
 
 #include "refhost/host_string.h"
-#include "validate/check.h"
-#include "validate/cook_steps.h"
-#include "validate/crash_context.h"
-#include "validate/guarded_memory.h"
-#include "validate/instance.h"
+#include "stagra/validate/check.h"
+#include "stagra/validate/cook_steps.h"
+#include "stagra/validate/crash_context.h"
+#include "refhost/guarded_memory.h"
+#include "refhost/plugin_instance.h"
+#include "text/counts.h"
 
 namespace stagra::validate {
 
@@ -23,7 +24,7 @@ constexpr int64_t MostSamples = int64_t{1} << 22;
 class GuardedInput
 {
 public:
-    GuardedInput(const refhost::InputData& data, GuardSide side) : arrays(sizes(data), side)
+    GuardedInput(const refhost::InputData& data, refhost::GuardSide side) : arrays(sizes(data), side)
     {
         const auto** pointers = static_cast<const float**>(arrays.at(0));
         for (size_t channel = 0; channel < data.channels.size(); ++channel) {
@@ -49,14 +50,14 @@ private:
         return bytes;
     }
 
-    GuardedArrays arrays;
+    refhost::GuardedArrays arrays;
 };
 
 // The HostInputs of one cook: the step's parameter values and its inputs, guarded.
 class GuardedInputs final : public HostInputs
 {
 public:
-    GuardedInputs(const CookStep& step, const refhost::ParameterPage& page, GuardSide side)
+    GuardedInputs(const CookStep& step, const refhost::ParameterPage& page, refhost::GuardSide side)
         : step(step), page(page)
     {
         for (const std::optional<refhost::InputData>& input : step.inputs)
@@ -94,8 +95,8 @@ private:
 class GuardedOutput
 {
 public:
-    GuardedOutput(int32_t channels, int32_t samples, GuardSide side)
-        : pointerArray({static_cast<size_t>(channels) * sizeof(float*)}, GuardSide::AfterEnd),
+    GuardedOutput(int32_t channels, int32_t samples, refhost::GuardSide side)
+        : pointerArray({static_cast<size_t>(channels) * sizeof(float*)}, refhost::GuardSide::AfterEnd),
           data(std::vector<size_t>(static_cast<size_t>(channels),
                                    static_cast<size_t>(samples) * sizeof(float)),
                side)
@@ -110,8 +111,8 @@ public:
     OutputBlock block{};
 
 private:
-    GuardedArrays pointerArray;
-    GuardedArrays data;
+    refhost::GuardedArrays pointerArray;
+    refhost::GuardedArrays data;
 };
 
 struct BlockShape
@@ -165,7 +166,7 @@ BlockShape blockShape(Random& random, BlockShape declared)
 void checkGuardedOutput(const CheckSettings& settings)
 {
     const refhost::PluginLibrary library(settings.pluginPath);
-    const Instance object(library);
+    const refhost::PluginInstance object(library);
     refhost::ParameterPage page;
     object->DefineParameters(&page);
     StepSource steps(streamSeed(settings.seed, "guarded-output"), page,
@@ -173,15 +174,15 @@ void checkGuardedOutput(const CheckSettings& settings)
     Random random(streamSeed(settings.seed, "guarded-output blocks"));
 
     for (int32_t cook = 1; cook <= settings.iterations; ++cook) {
-        const GuardSide side = cook % 2 == 0 ? GuardSide::AfterEnd : GuardSide::BeforeStart;
+        const refhost::GuardSide side = cook % 2 == 0 ? refhost::GuardSide::AfterEnd : refhost::GuardSide::BeforeStart;
         const CookStep& step = steps.next();
         setActivity("cook " + std::to_string(cook) + ": " + describe(step));
         const GuardedInputs inputs(step, page, side);
         const BlockShape shape = blockShape(random, hostShape(*object, inputs));
         setActivity("cook " + std::to_string(cook) + " into " +
-                    counted(static_cast<size_t>(shape.channels), "channel") + " of " +
-                    counted(static_cast<size_t>(shape.samples), "sample") + ", guarded " +
-                    (side == GuardSide::AfterEnd ? "after their ends" : "before their starts") +
+                    text::counted(static_cast<size_t>(shape.channels), "channel") + " of " +
+                    text::counted(static_cast<size_t>(shape.samples), "sample") + ", guarded " +
+                    (side == refhost::GuardSide::AfterEnd ? "after their ends" : "before their starts") +
                     ": " + describe(step));
         GuardedOutput output(shape.channels, shape.samples, side);
         object->Cook(&output.block, &inputs);

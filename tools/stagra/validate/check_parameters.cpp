@@ -4,9 +4,10 @@
 #include <sstream>
 
 #include "refhost/node.h"
-#include "validate/check.h"
-#include "validate/cook_steps.h"
-#include "validate/instance.h"
+#include "stagra/validate/check.h"
+#include "stagra/validate/cook_steps.h"
+#include "refhost/plugin_instance.h"
+#include "text/number_text.h"
 
 namespace stagra::validate {
 
@@ -47,7 +48,7 @@ void listValues(std::ostringstream& out, const char* field, const double (&value
 {
     out << " " << field;
     for (double value : values)
-        out << " " << numberText(value);
+        out << " " << text::shortestDecimal(value);
 }
 
 void listFlags(std::ostringstream& out, const char* field, const bool (&flags)[4])
@@ -131,8 +132,8 @@ void requireReadBack(refhost::Node& node)
             if (std::bit_cast<uint64_t>(read) !=
                 std::bit_cast<uint64_t>(parameter.numeric.defaultValues[component]))
                 fail("'" + parameter.name + "' component " + std::to_string(component) +
-                     " reads back " + numberText(read) + ", not its default " +
-                     numberText(parameter.numeric.defaultValues[component]));
+                     " reads back " + text::shortestDecimal(read) + ", not its default " +
+                     text::shortestDecimal(parameter.numeric.defaultValues[component]));
         }
     }
 }
@@ -143,8 +144,8 @@ void checkParameters(const CheckSettings& settings)
 {
     const refhost::PluginLibrary library(settings.pluginPath);
     {
-        const Instance first(library);
-        const Instance second(library);
+        const refhost::PluginInstance first(library);
+        const refhost::PluginInstance second(library);
         const std::vector<std::string> page = declare(*first, "the first call");
         for (int call = 2; call <= 5; ++call) {
             const std::string which = "call " + std::to_string(call) + " on the same object";

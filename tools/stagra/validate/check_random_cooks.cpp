@@ -6,9 +6,10 @@
 #include <memory>
 
 #include "refhost/host_error.h"
-#include "validate/check.h"
-#include "validate/cook_steps.h"
-#include "validate/crash_context.h"
+#include "stagra/validate/check.h"
+#include "stagra/validate/cook_steps.h"
+#include "stagra/validate/crash_context.h"
+#include "text/number_text.h"
 
 namespace stagra::validate {
 
@@ -22,7 +23,7 @@ std::string valueText(float value)
     char bits[16];
     std::snprintf(bits, sizeof bits, "0x%08x",
                   static_cast<unsigned>(std::bit_cast<uint32_t>(value)));
-    return numberText(value) + " (" + bits + ")";
+    return text::shortestDecimal(value) + " (" + bits + ")";
 }
 
 std::unique_ptr<refhost::Node> newNode(const refhost::PluginLibrary& library)

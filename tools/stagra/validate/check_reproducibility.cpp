@@ -6,9 +6,10 @@
 #include <thread>
 
 #include "refhost/host_error.h"
-#include "validate/check.h"
-#include "validate/cook_steps.h"
-#include "validate/crash_context.h"
+#include "stagra/validate/check.h"
+#include "stagra/validate/cook_steps.h"
+#include "stagra/validate/crash_context.h"
+#include "text/number_text.h"
 
 namespace stagra::validate {
 
@@ -51,8 +52,8 @@ std::string firstDifference(const refhost::Output& a, const refhost::Output& b)
             if (std::bit_cast<uint32_t>(a.value(channel, sample)) !=
                 std::bit_cast<uint32_t>(b.value(channel, sample)))
                 return "channel " + std::to_string(channel) + " sample " + std::to_string(sample) +
-                       " holds " + numberText(a.value(channel, sample)) + " and " +
-                       numberText(b.value(channel, sample));
+                       " holds " + text::shortestDecimal(a.value(channel, sample)) + " and " +
+                       text::shortestDecimal(b.value(channel, sample));
     }
     return {};
 }

@@ -4,8 +4,8 @@
 #include <set>
 
 #include "refhost/plugin_library.h"
-#include "validate/check.h"
-#include "validate/random.h"
+#include "stagra/validate/check.h"
+#include "stagra/validate/random.h"
 
 namespace stagra::validate {
 

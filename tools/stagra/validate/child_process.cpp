@@ -1,4 +1,4 @@
-#include "validate/child_process.h"
+#include "stagra/validate/child_process.h"
 
 #include <algorithm>
 #include <cstdio>

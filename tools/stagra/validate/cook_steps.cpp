@@ -1,11 +1,12 @@
-#include "validate/cook_steps.h"
+#include "stagra/validate/cook_steps.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
-#include "validate/instance.h"
+#include "refhost/plugin_instance.h"
+#include "text/counts.h"
+#include "text/number_text.h"
 
 namespace stagra::validate {
 
@@ -187,44 +188,28 @@ void apply(const CookStep& step, refhost::Node& node)
     }
 }
 
-std::string counted(size_t count, const char* thing)
-{
-    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
-}
-
 std::string describe(const CookStep& step)
 {
-    std::string text;
+    std::string line;
     for (const auto& [name, value] : step.parameters)
-        text += (text.empty() ? "" : " ") + name + "=" + numberText(value);
+        line += (line.empty() ? "" : " ") + name + "=" + text::shortestDecimal(value);
     for (size_t index = 0; index < step.inputs.size(); ++index) {
-        text += (text.empty() ? "" : ", ") + std::string("input ") + std::to_string(index) + ": ";
+        line += (line.empty() ? "" : ", ") + std::string("input ") + std::to_string(index) + ": ";
         const std::optional<refhost::InputData>& input = step.inputs[index];
         if (!input) {
-            text += "none";
+            line += "none";
             continue;
         }
         const size_t samples = input->channels.empty() ? 0 : input->channels.front().size();
-        text += counted(input->channels.size(), "channel") + " of " + counted(samples, "sample");
+        line += text::counted(input->channels.size(), "channel") + " of " + text::counted(samples, "sample");
     }
-    return text;
+    return line;
 }
-
-template <typename Number>
-std::string shortestText(Number value)
-{
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, written.ptr);
-}
-
-std::string numberText(double value) { return shortestText(value); }
-std::string numberText(float value) { return shortestText(value); }
 
 refhost::ParameterPage declaredPage(const refhost::PluginLibrary& library)
 {
     refhost::ParameterPage page;
-    const Instance object(library);
+    const refhost::PluginInstance object(library);
     object->DefineParameters(&page);
     return page;
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "refhost/node.h"
-#include "validate/random.h"
+#include "stagra/validate/random.h"
 
 namespace stagra::validate {
 
@@ -56,11 +56,5 @@ int32_t inputCountOf(const refhost::PluginInfo& info);
 // The page one new object of the library declares, its values at their defaults.
 refhost::ParameterPage declaredPage(const refhost::PluginLibrary& library);
 
-// "1 channel", "2 channels": a count and what it counts.
-std::string counted(size_t count, const char* thing);
-
-// The shortest text that reads back as exactly `value`.
-std::string numberText(double value);
-std::string numberText(float value);
 
 } // namespace stagra::validate

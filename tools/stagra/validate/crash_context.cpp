@@ -1,4 +1,4 @@
-#include "validate/crash_context.h"
+#include "stagra/validate/crash_context.h"
 
 #include <algorithm>
 #include <csignal>

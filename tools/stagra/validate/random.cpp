@@ -1,4 +1,4 @@
-#include "validate/random.h"
+#include "stagra/validate/random.h"
 
 namespace stagra::validate {
 

@@ -1,4 +1,4 @@
-#include "validate/validate_command.h"
+#include "stagra/validate/validate_command.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,9 +8,9 @@
 #include <optional>
 #include <random>
 
-#include "errors.h"
-#include "input_text.h"
-#include "printable.h"
+#include "text/errors.h"
+#include "text/input_text.h"
+#include "text/quoting.h"
 #include "refhost/host_error.h"
 #include "refhost/plugin_library.h"
 
@@ -19,8 +19,8 @@
 #include <windows.h>
 #endif
 
-#include "validate/child_process.h"
-#include "validate/crash_context.h"
+#include "stagra/validate/child_process.h"
+#include "stagra/validate/crash_context.h"
 
 namespace stagra::validate {
 
@@ -45,8 +45,8 @@ Number numberArgument(const std::string& option, const std::string& text, Number
     Number value{};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value < least || value > most)
-        throw UsageError(option + " takes a whole number from " + std::to_string(least) + " to " +
-                         std::to_string(most) + ", not " + stagra::quoted(text));
+        throw text::UsageError(option + " takes a whole number from " + std::to_string(least) + " to " +
+                         std::to_string(most) + ", not " + text::quoted(text));
     return value;
 }
 
@@ -68,7 +68,7 @@ Arguments parse(std::span<const std::string> arguments)
         const std::string& option = arguments[at];
         const auto value = [&]() -> const std::string& {
             if (at + 1 >= arguments.size())
-                throw UsageError(option + " needs a value");
+                throw text::UsageError(option + " needs a value");
             return arguments[++at];
         };
         if (option == "--plugin")
@@ -89,7 +89,7 @@ Arguments parse(std::span<const std::string> arguments)
         else if (option == "--run-check")
             parsed.childCheck = value();
         else
-            throw UsageError("unknown option " + stagra::quoted(option) + " for validate");
+            throw text::UsageError("unknown option " + text::quoted(option) + " for validate");
     }
     parsed.run.settings.pluginPath = plugin ? *plugin : refhost::defaultPluginPath();
     parsed.run.settings.seed = seed ? *seed : freshSeed();
@@ -97,7 +97,7 @@ Arguments parse(std::span<const std::string> arguments)
         std::string names;
         for (const Check& check : allChecks())
             names += (names.empty() ? "" : ", ") + std::string(check.name);
-        throw UsageError("no check is named like " + stagra::quoted(parsed.run.filter) +
+        throw text::UsageError("no check is named like " + text::quoted(parsed.run.filter) +
                          "; the checks are " + names);
     }
     return parsed;
@@ -133,7 +133,7 @@ int runInChild(const std::string& name, const CheckSettings& settings)
     // The verdict is the one line the validator reads back, so it holds no line break.
     std::fflush(stderr);
     std::printf("\n%s%s%s\n", Verdict, failure.empty() ? PassVerdict : FailVerdict,
-                printable(failure).c_str());
+                text::printable(failure).c_str());
     std::fflush(stdout);
     return failure.empty() ? 0 : 1;
 }
@@ -182,8 +182,8 @@ CheckOutcome judge(const std::string& name, const ChildOutcome& child,
         line = end + 1;
     }
 
-    const std::string finding = printable(sanitizerFinding(outcome.output));
-    const std::string during = activity.empty() ? "" : ", in " + printable(activity);
+    const std::string finding = text::printable(sanitizerFinding(outcome.output));
+    const std::string during = activity.empty() ? "" : ", in " + text::printable(activity);
     switch (child.ending) {
     case ChildOutcome::Ending::NotStarted:
         outcome.reason = "could not run: " + child.problem;
@@ -249,7 +249,7 @@ void printReport(const RunOptions& options, const std::vector<CheckOutcome>& out
         std::cout << line << "\n";
     };
 
-    std::cout << "plug-in " << printable(options.settings.pluginPath) << "\n"
+    std::cout << "plug-in " << text::printable(options.settings.pluginPath) << "\n"
               << "seed " << options.settings.seed << ", " << options.settings.iterations
               << " iterations, time limit " << options.timeLimit.count() / 1000
               << " s per check\n\n";
@@ -269,7 +269,7 @@ void printReport(const RunOptions& options, const std::vector<CheckOutcome>& out
               << outcomes.size() << " checks, " << outcomes.size() - failed << " passed, " << failed
               << " failed\n";
     if (failed > 0)
-        std::cout << "replay: stagra validate --plugin " << printable(options.settings.pluginPath)
+        std::cout << "replay: stagra validate --plugin " << text::printable(options.settings.pluginPath)
                   << " --seed " << options.settings.seed << " --iterations "
                   << options.settings.iterations << " --filter NAME\n";
 }
@@ -316,7 +316,7 @@ int runValidate(std::span<const std::string> arguments)
     }
     std::error_code error;
     if (!std::filesystem::is_regular_file(parsed.run.settings.pluginPath, error))
-        throw Failure("no plug-in library at " + stagra::quoted(parsed.run.settings.pluginPath) +
+        throw text::Failure("no plug-in library at " + text::quoted(parsed.run.settings.pluginPath) +
                       "; name one with --plugin PATH or STAGRA_PLUGIN");
     parsed.run.program = refhost::executablePath();
     const std::vector<CheckOutcome> outcomes = runChecks(parsed.run);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "validate/check.h"
+#include "stagra/validate/check.h"
 
 namespace stagra::validate {
 
@@ -38,8 +38,8 @@ std::vector<CheckOutcome> runChecks(const RunOptions& options);
 
 // The whole command, given the words after `validate`; each check runs in a new process of the
 // running executable, which answers `validate --run-check` through this function again. Returns
-// 0 when every check passed and 1 when one failed; throws UsageError for a malformed command
-// line and Failure when there is no plug-in to check.
+// 0 when every check passed and 1 when one failed; throws text::UsageError for a malformed command
+// line and text::Failure when there is no plug-in to check.
 int runValidate(std::span<const std::string> arguments);
 
 } // namespace stagra::validate

@@ -1,4 +1,4 @@
-#include "colour_ramp.h"
+#include "stagra/plot/colour_ramp.h"
 
 #include <algorithm>
 #include <cmath>

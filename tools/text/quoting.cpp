@@ -1,6 +1,6 @@
-#include "printable.h"
+#include "text/quoting.h"
 
-namespace stagra {
+namespace text {
 
 std::string printable(std::string_view text)
 {
@@ -19,4 +19,13 @@ std::string printable(std::string_view text)
     return result;
 }
 
-} // namespace stagra
+std::string quoted(std::string_view text)
+{
+    constexpr size_t longest = 40;
+    std::string result(1, '\'');
+    result += printable(text.substr(0, longest));
+    result += text.size() > longest ? "...'" : "'";
+    return result;
+}
+
+} // namespace text

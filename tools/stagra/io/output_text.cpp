@@ -1,9 +1,9 @@
-#include "output_text.h"
+#include "stagra/io/output_text.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "number_format.h"
+#include "text/number_text.h"
 
 namespace stagra {
 
@@ -71,7 +71,7 @@ std::string csvText(const refhost::Output& output)
         for (int32_t channel = 0; channel < output.channelCount; ++channel) {
             if (channel > 0)
                 text += ',';
-            text += formatFloat(output.value(channel, sample));
+            text += text::shortestDecimal(output.value(channel, sample));
         }
         text += '\n';
     }
@@ -98,7 +98,7 @@ std::string tableText(const refhost::Output& output)
         for (int64_t sample : samples)
             column.push_back(channel < 0 || sample < 0
                                  ? "..."
-                                 : formatFloat(output.value(static_cast<int32_t>(channel),
+                                 : text::shortestDecimal(output.value(static_cast<int32_t>(channel),
                                                             static_cast<int32_t>(sample))));
     }
 

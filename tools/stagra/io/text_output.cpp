@@ -1,9 +1,9 @@
-#include "text_output.h"
+#include "stagra/io/text_output.h"
 
 #include <cerrno>
 #include <system_error>
 
-#include "errors.h"
+#include "text/errors.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -27,7 +27,7 @@ TextOutput::TextOutput(const std::string& path) : path(path)
     errno = 0;
     file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
-        throw Failure(path + ": cannot write: " + std::generic_category().message(errno));
+        throw text::Failure(path + ": cannot write: " + std::generic_category().message(errno));
 }
 
 TextOutput::~TextOutput()
@@ -39,7 +39,7 @@ TextOutput::~TextOutput()
 void TextOutput::write(std::string_view text)
 {
     if (std::fwrite(text.data(), 1, text.size(), file) != text.size())
-        throw Failure(where(path) + ": cannot write: " + std::generic_category().message(errno));
+        throw text::Failure(where(path) + ": cannot write: " + std::generic_category().message(errno));
 }
 
 void TextOutput::finish()
@@ -49,7 +49,7 @@ void TextOutput::finish()
     if (file != stdout)
         file = nullptr;
     if (failed || closeFailed)
-        throw Failure(where(path) + ": cannot write: " + std::generic_category().message(errno));
+        throw text::Failure(where(path) + ": cannot write: " + std::generic_category().message(errno));
 }
 
 void useBinaryStandardStreams()

@@ -1,11 +1,11 @@
-#include "refhost/number_text.h"
+#include "text/number_text.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <string>
 
-namespace refhost {
+namespace text {
 
 std::optional<double> parseNumber(std::string_view text)
 {
@@ -23,4 +23,22 @@ std::optional<double> parseNumber(std::string_view text)
     return value;
 }
 
-} // namespace refhost
+namespace {
+
+template <typename Number>
+std::string shortest(Number value)
+{
+    if (std::isnan(value))
+        return "nan";
+    char buffer[32];
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+} // namespace
+
+std::string shortestDecimal(float value) { return shortest(value); }
+
+std::string shortestDecimal(double value) { return shortest(value); }
+
+} // namespace text

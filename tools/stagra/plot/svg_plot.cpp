@@ -1,9 +1,9 @@
-#include "svg_plot.h"
+#include "stagra/plot/svg_plot.h"
 
 #include <charconv>
 #include <cmath>
 
-#include "colour_ramp.h"
+#include "stagra/plot/colour_ramp.h"
 
 namespace stagra {
 

@@ -4,13 +4,14 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include "text/errors.h"
 
 namespace stagra {
 
 class TextOutput
 {
 public:
-    // Standard output when `path` is empty. Opens the file (throwing Failure) only here, after
+    // Standard output when `path` is empty. Opens the file (throwing text::Failure) only here, after
     // the work that can fail has been done, so a failed command leaves an existing file alone.
     explicit TextOutput(const std::string& path);
     ~TextOutput();
@@ -18,7 +19,7 @@ public:
     TextOutput& operator=(const TextOutput&) = delete;
 
     void write(std::string_view text);
-    // Flushes and closes; throws Failure when anything could not be written.
+    // Flushes and closes; throws text::Failure when anything could not be written.
     void finish();
 
 private:

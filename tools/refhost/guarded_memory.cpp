@@ -1,4 +1,4 @@
-#include "validate/guarded_memory.h"
+#include "refhost/guarded_memory.h"
 
 #include <new>
 
@@ -10,7 +10,7 @@
 #include <unistd.h>
 #endif
 
-namespace stagra::validate {
+namespace refhost {
 
 namespace {
 
@@ -99,4 +99,4 @@ void GuardedArrays::makeReadOnly()
             protect(span.start, span.bytes, true, false);
 }
 
-} // namespace stagra::validate
+} // namespace refhost

@@ -1,15 +1,15 @@
 // `stagra plot`: sweeps the phase input from 0 to 1 and draws every output element against it.
 #include <iostream>
 
-#include "arguments.h"
-#include "errors.h"
-#include "node_setup.h"
-#include "number_format.h"
-#include "output_text.h"
+#include "stagra/arguments.h"
+#include "text/errors.h"
+#include "stagra/node_setup.h"
+#include "text/number_text.h"
+#include "stagra/io/output_text.h"
 #include "refhost/host_error.h"
-#include "subcommands.h"
-#include "svg_plot.h"
-#include "text_output.h"
+#include "stagra/subcommands.h"
+#include "stagra/plot/svg_plot.h"
+#include "stagra/io/text_output.h"
 
 namespace stagra {
 
@@ -45,7 +45,7 @@ std::vector<std::string> titleLines(const refhost::Node& node, const Arguments& 
             parameters += ", ";
         parameters +=
             parameter.name + "=" +
-            (isItem ? parameter.itemNames[static_cast<size_t>(value)] : formatDouble(value));
+            (isItem ? parameter.itemNames[static_cast<size_t>(value)] : text::shortestDecimal(value));
     }
     std::string inputs;
     for (int32_t index = 1; index < node.pluginInfo().maximumInputs; ++index) {
@@ -74,7 +74,7 @@ Sweep sweepPhase(refhost::Node& node, uint64_t steps)
             node.wire(0, refhost::InputData{{{static_cast<float>(phase)}}, 0.0});
             node.cook();
         } catch (const refhost::HostError& error) {
-            throw Failure("plot, phase " + formatDouble(phase) + ": " + error.what());
+            throw text::Failure("plot, phase " + text::shortestDecimal(phase) + ": " + error.what());
         }
         const refhost::Output& output = node.output();
         if (step == 0) {
@@ -83,7 +83,7 @@ Sweep sweepPhase(refhost::Node& node, uint64_t steps)
             const uint64_t elements =
                 static_cast<uint64_t>(channels) * static_cast<uint64_t>(samples);
             if (elements > MostPoints / steps)
-                throw Failure("a plot of " + std::to_string(elements) + " elements over " +
+                throw text::Failure("a plot of " + std::to_string(elements) + " elements over " +
                               std::to_string(steps) + " steps has more than " +
                               std::to_string(MostPoints) +
                               " points; lower --steps or the number of elements");
@@ -93,8 +93,8 @@ Sweep sweepPhase(refhost::Node& node, uint64_t steps)
                 sweep.lastElement = elementName(output, channels - 1, samples - 1);
             }
         } else if (output.channelCount != channels || output.sampleCount != samples) {
-            throw Failure("plot: the output's shape changed during the sweep, at phase " +
-                          formatDouble(phase));
+            throw text::Failure("plot: the output's shape changed during the sweep, at phase " +
+                          text::shortestDecimal(phase));
         }
         sweep.phases.push_back(phase);
         for (int32_t channel = 0; channel < channels; ++channel)
@@ -114,10 +114,10 @@ int runPlot(Words args)
                                              Option::Steps, Option::Output, Option::MaxOutputMb},
                                             "plot");
     if (parsed.outputPath.empty())
-        throw UsageError("plot needs -o FILE.svg");
+        throw text::UsageError("plot needs -o FILE.svg");
     for (const InputSource& input : parsed.inputs)
         if (input.index == 0)
-            throw UsageError("--input 0: plot sweeps input 0 itself; wire only the others");
+            throw text::UsageError("--input 0: plot sweeps input 0 itself; wire only the others");
 
     const auto library = loadPlugin(parsed);
     const auto node = makeNode(*library, parsed);

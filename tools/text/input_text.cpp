@@ -1,13 +1,13 @@
-#include "input_text.h"
+#include "text/input_text.h"
 
 #include <cmath>
 #include <optional>
-#include <vector>
 
-#include "printable.h"
-#include "refhost/number_text.h"
+#include "text/counts.h"
+#include "text/number_text.h"
+#include "text/quoting.h"
 
-namespace stagra {
+namespace text {
 
 namespace {
 
@@ -28,7 +28,7 @@ enum class Reading { Number, NotANumber, OutOfRange };
 
 Reading readSample(std::string_view text, float& sample)
 {
-    const std::optional<double> value = refhost::parseNumber(text);
+    const std::optional<double> value = parseNumber(text);
     if (!value)
         return Reading::NotANumber;
     // Half an ulp above the largest float: from here on a double rounds to infinity.
@@ -37,11 +37,6 @@ Reading readSample(std::string_view text, float& sample)
         return Reading::OutOfRange;
     sample = static_cast<float>(*value);
     return Reading::Number;
-}
-
-std::string count(size_t number, const char* word)
-{
-    return std::to_string(number) + " " + word + (number == 1 ? "" : "s");
 }
 
 std::string sampleProblem(Reading reading, std::string_view text)
@@ -80,18 +75,9 @@ std::vector<std::string_view> splitFields(std::string_view line, std::string& pr
 
 } // namespace
 
-std::string quoted(std::string_view text)
+Channels parseInputFile(std::string_view text, std::string_view sourceName)
 {
-    constexpr size_t longest = 40;
-    std::string result(1, '\'');
-    result += printable(text.substr(0, longest));
-    result += text.size() > longest ? "...'" : "'";
-    return result;
-}
-
-refhost::InputData parseInputFile(std::string_view text, std::string_view sourceName)
-{
-    refhost::InputData data;
+    Channels channels;
     bool firstLine = true;
     size_t firstLineNumber = 0;
     size_t lineNumber = 0;
@@ -128,28 +114,28 @@ refhost::InputData parseInputFile(std::string_view text, std::string_view source
         if (firstLine) {
             firstLine = false;
             firstLineNumber = lineNumber;
-            data.channels.resize(fields.size());
+            channels.resize(fields.size());
             if (anyText)
                 continue; // a header: it names the channels and holds no sample
-        } else if (fields.size() != data.channels.size()) {
-            fail(count(fields.size(), "field") + " where line " + std::to_string(firstLineNumber) +
-                 " has " + std::to_string(data.channels.size()) +
+        } else if (fields.size() != channels.size()) {
+            fail(counted(fields.size(), "field") + " where line " + std::to_string(firstLineNumber) +
+                 " has " + std::to_string(channels.size()) +
                  "; every row needs one per channel");
         }
         if (stray)
             fail("field " + std::to_string(*stray + 1) + ": " +
                  sampleProblem(strayReading, fields[*stray]));
         for (size_t channel = 0; channel < row.size(); ++channel)
-            data.channels[channel].push_back(row[channel]);
+            channels[channel].push_back(row[channel]);
     }
-    return data;
+    return channels;
 }
 
-refhost::InputData parseInlineNumbers(std::string_view text, std::string_view sourceName)
+Channels parseInlineNumbers(std::string_view text, std::string_view sourceName)
 {
-    refhost::InputData data;
+    Channels channels;
     if (text.empty())
-        return data;
+        return channels;
     auto fail = [&](const std::string& problem) {
         throw InputError(std::string(sourceName) + ": " + problem);
     };
@@ -158,7 +144,7 @@ refhost::InputData parseInlineNumbers(std::string_view text, std::string_view so
         const size_t semicolon = text.find(';');
         const std::string_view channelText = trimmed(text.substr(0, semicolon));
         ++channelNumber;
-        std::vector<float>& channel = data.channels.emplace_back();
+        std::vector<float>& channel = channels.emplace_back();
         std::string_view rest = channelText;
         while (!channelText.empty()) {
             const size_t comma = rest.find(',');
@@ -176,14 +162,14 @@ refhost::InputData parseInlineNumbers(std::string_view text, std::string_view so
                 break;
             rest.remove_prefix(comma + 1);
         }
-        if (channel.size() != data.channels.front().size())
+        if (channel.size() != channels.front().size())
             fail("channel " + std::to_string(channelNumber) + " has " +
-                 count(channel.size(), "sample") + " where channel 1 has " +
-                 std::to_string(data.channels.front().size()) + "; channels need equal lengths");
+                 counted(channel.size(), "sample") + " where channel 1 has " +
+                 std::to_string(channels.front().size()) + "; channels need equal lengths");
         if (semicolon == std::string_view::npos)
-            return data;
+            return channels;
         text.remove_prefix(semicolon + 1);
     }
 }
 
-} // namespace stagra
+} // namespace text

@@ -5,10 +5,12 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "refhost/node.h"
+namespace text {
 
-namespace stagra {
+// Channels of samples, each channel as long as the others.
+using Channels = std::vector<std::vector<float>>;
 
 // Text that is not input data; the message starts with the source name (and line, for files).
 class InputError : public std::runtime_error
@@ -22,14 +24,11 @@ public:
 // is not a number makes it a header). Blank lines and lines starting with '#' are skipped. Only a
 // header gives that many channels of no samples; no line at all gives no channels. Throws
 // InputError "SOURCE:LINE: what is wrong".
-refhost::InputData parseInputFile(std::string_view text, std::string_view sourceName);
+Channels parseInputFile(std::string_view text, std::string_view sourceName);
 
 // Inline numbers: ',' between samples, ';' between channels ("0.1,0.2;0.3,0.4" is two channels of
 // two samples). A blank channel has no samples; an empty text is no channels. Throws InputError
 // "SOURCE: what is wrong".
-refhost::InputData parseInlineNumbers(std::string_view text, std::string_view sourceName);
+Channels parseInlineNumbers(std::string_view text, std::string_view sourceName);
 
-// `text` in single quotes for a message: shortened, with control bytes escaped.
-std::string quoted(std::string_view text);
-
-} // namespace stagra
+} // namespace text

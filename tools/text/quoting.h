@@ -4,9 +4,12 @@
 #include <string>
 #include <string_view>
 
-namespace stagra {
+namespace text {
 
 // `text` with every control byte (a newline, an escape, ...) written as its "\xNN" escape.
 std::string printable(std::string_view text);
 
-} // namespace stagra
+// `text` in single quotes for a message: shortened, with control bytes escaped.
+std::string quoted(std::string_view text);
+
+} // namespace text
