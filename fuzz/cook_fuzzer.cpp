@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "refhost/host_string.h"
+#include "refhost/output_shape.h"
 #include "refhost/parameter_page.h"
+#include "refhost/plugin_instance.h"
 #include "refhost/plugin_library.h"
 
 namespace {
@@ -109,20 +111,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzedDataProvider bytes(data, size);
     const refhost::PluginLibrary& library = plugin();
-    CHOP_CPlusPlusBase* object = library.createInstance(nullptr);
+    const refhost::PluginInstance object(library);
     refhost::ParameterPage page;
     object->DefineParameters(&page);
 
     const int cooks = bytes.ConsumeIntegralInRange<int>(1, 3);
     for (int cook = 0; cook < cooks && bytes.remaining_bytes() > 0; ++cook) {
         const FuzzedInputs inputs(bytes, page);
-        CookPolicy policy{};
-        object->FillCookPolicy(&policy, &inputs);
-        OutputShape shape{0, 0, 0, 60.0};
-        const bool accepted = object->FillOutputShape(&shape, &inputs);
-        const InputBlock* matched = inputs.InputBlockAt(policy.matchInputIndex);
-        int32_t channels = accepted ? shape.channelCount : matched ? matched->channelCount : 0;
-        int32_t samples = accepted ? shape.sampleCount : matched ? matched->sampleCount : 0;
+        const OutputShape shape = refhost::negotiateShape(*object, inputs).shape;
+        int32_t channels = shape.channelCount;
+        int32_t samples = shape.sampleCount;
         // Sometimes the host hands over a block of another size than the one declared.
         if (bytes.ConsumeBool()) {
             channels = bytes.ConsumeIntegralInRange<int32_t>(0, MostChannels);
@@ -148,6 +146,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int32_t channel = 0; channel < channels; ++channel)
             object->NameChannel(channel, &name, &inputs);
     }
-    library.destroyInstance(object);
     return 0;
 }

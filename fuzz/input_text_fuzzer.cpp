@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     try {
         const text::Channels input = asFile ? text::parseInputFile(text, "fuzz.txt")
-                                                : text::parseInlineNumbers(text, "--input 0");
+                                            : text::parseInlineNumbers(text, "--input 0");
         for (const std::vector<float>& channel : input)
             if (channel.size() != input.front().size()) {
                 std::fprintf(stderr, "channels of unequal length were read\n");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "refhost/node.h"
+#include "refhost/plugin_instance.h"
 #include "refhost/plugin_library.h"
 
 namespace testing_support {
@@ -70,18 +71,11 @@ public:
     mutable std::vector<std::string> requests;
 };
 
-// An operator object made through the exports, destroyed through them.
-class Instance
+// An operator object made through the exports of the plug-in under test, destroyed through them.
+class Instance : public refhost::PluginInstance
 {
 public:
-    Instance() : object(plugin().createInstance(nullptr)) {}
-    ~Instance() { plugin().destroyInstance(object); }
-    Instance(const Instance&) = delete;
-    Instance& operator=(const Instance&) = delete;
-    CHOP_CPlusPlusBase* operator->() const { return object; }
-
-private:
-    CHOP_CPlusPlusBase* object;
+    Instance() : refhost::PluginInstance(plugin()) {}
 };
 
 } // namespace testing_support

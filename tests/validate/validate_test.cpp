@@ -172,7 +172,7 @@ const std::vector<CommandCase> Commands{
      {"--plugin", "faulty_page_changes", "--filter", "e", "--only-failed"},
      1,
      "parameters"},
-    {"UnknownOption", {"--frobnicate"}, 2, "unknown option '--frobnicate' for validate"},
+    {"UnknownOption", {"--frobnicate"}, 2, "unknown option '--frobnicate' for 'stagra validate'"},
     {"ZeroIterations", {"--iterations", "0"}, 2, "--iterations takes a whole number"},
     {"UnknownFilter", {"--filter", "nothing"}, 2, "no check is named like 'nothing'"},
     {"MissingValue", {"--seed"}, 2, "--seed needs a value"},

@@ -25,6 +25,13 @@ constexpr OptionName OptionNames[] = {
     {Option::Output, "-o", true},
     {Option::MaxOutputMb, "--max-output-mb", true},
     {Option::Steps, "--steps", true},
+    {Option::Seed, "--seed", true},
+    {Option::Iterations, "--iterations", true},
+    {Option::Filter, "--filter", true},
+    {Option::TimeLimit, "--time-limit", true},
+    {Option::List, "--list", false},
+    {Option::OnlyFailed, "--only-failed", false},
+    {Option::RunCheck, "--run-check", true},
 };
 
 // The whole of `text` as a decimal count no smaller than `least`, or a usage error.
@@ -34,11 +41,11 @@ uint64_t count(const std::string& text, const char* option, uint64_t least, uint
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < least ||
         value > most)
-        throw text::UsageError(std::string(option) + " takes a whole number " +
-                         (most == UINT64_MAX
-                              ? "of at least " + std::to_string(least)
-                              : "from " + std::to_string(least) + " to " + std::to_string(most)) +
-                         ", not '" + text + "'");
+        throw text::UsageError(
+            std::string(option) + " takes a whole number " +
+            (most == UINT64_MAX ? "of at least " + std::to_string(least)
+                                : "from " + std::to_string(least) + " to " + std::to_string(most)) +
+            ", not '" + text + "'");
     return value;
 }
 
@@ -109,6 +116,27 @@ Arguments parseArguments(std::span<const std::string> args, std::initializer_lis
             break;
         case Option::Steps:
             result.steps = count(value, known->name, 2, 100000);
+            break;
+        case Option::Seed:
+            result.seed = count(value, known->name, 0, UINT64_MAX);
+            break;
+        case Option::Iterations:
+            result.iterations = static_cast<int32_t>(count(value, known->name, 1, 10000000));
+            break;
+        case Option::Filter:
+            result.filter = value;
+            break;
+        case Option::TimeLimit:
+            result.timeLimitSeconds = static_cast<int32_t>(count(value, known->name, 1, 86400));
+            break;
+        case Option::List:
+            result.list = true;
+            break;
+        case Option::OnlyFailed:
+            result.onlyFailed = true;
+            break;
+        case Option::RunCheck:
+            result.runCheck = value;
             break;
         }
     }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -10,7 +11,23 @@
 
 namespace stagra {
 
-enum class Option { Plugin, Par, Input, Cooks, Csv, Output, MaxOutputMb, Steps };
+enum class Option {
+    Plugin,
+    Par,
+    Input,
+    Cooks,
+    Csv,
+    Output,
+    MaxOutputMb,
+    Steps,
+    Seed,
+    Iterations,
+    Filter,
+    TimeLimit,
+    List,
+    OnlyFailed,
+    RunCheck, // not listed in the help: how the validator starts the process of one check
+};
 
 struct InputSource
 {
@@ -28,6 +45,13 @@ struct Arguments
     std::string outputPath; // empty: standard output
     uint64_t maxOutputBytes = uint64_t{1024} << 20;
     uint64_t steps = 200;
+    std::optional<uint64_t> seed; // none: a fresh one
+    int32_t iterations = 500;
+    std::string filter; // empty: every check
+    int32_t timeLimitSeconds = 60;
+    bool list = false;
+    bool onlyFailed = false;
+    std::optional<std::string> runCheck;
 };
 
 // Reads `args` (the words after the subcommand) accepting only the options in `accepted`;

@@ -1,11 +1,11 @@
 // `stagra cook`: one node, cooked K times, and the output of the last cook.
-#include "stagra/arguments.h"
-#include "text/errors.h"
-#include "stagra/node_setup.h"
-#include "stagra/io/output_text.h"
 #include "refhost/host_error.h"
-#include "stagra/subcommands.h"
+#include "stagra/arguments.h"
+#include "stagra/io/output_text.h"
 #include "stagra/io/text_output.h"
+#include "stagra/node_setup.h"
+#include "stagra/subcommands.h"
+#include "text/errors.h"
 
 namespace stagra {
 
@@ -23,7 +23,7 @@ int runCook(Words args)
             node->cook();
         } catch (const refhost::HostError& error) {
             throw text::Failure("cook " + std::to_string(cook) + ": " + error.what() +
-                          "; --max-output-mb raises it");
+                                "; --max-output-mb raises it");
         }
     }
 

@@ -2,12 +2,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "stagra/arguments.h"
-#include "stagra/node_setup.h"
-#include "text/number_text.h"
 #include "refhost/host_string.h"
-#include "stagra/subcommands.h"
+#include "stagra/arguments.h"
 #include "stagra/io/text_output.h"
+#include "stagra/node_setup.h"
+#include "stagra/subcommands.h"
+#include "text/number_text.h"
 
 namespace stagra {
 

@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "stagra/io/text_output.h"
+#include "stagra/subcommands.h"
 #include "text/errors.h"
 #include "text/quoting.h"
-#include "stagra/subcommands.h"
-#include "stagra/io/text_output.h"
-#include "stagra/validate/validate_command.h"
 
 namespace {
 
@@ -37,7 +36,7 @@ constexpr Subcommand Subcommands[] = {
     {"validate",
      "[--plugin PATH] [--seed S] [--iterations N] [--filter NAME] [--list] [--only-failed]\n"
      "      [--time-limit SECONDS]",
-     validate::runValidate},
+     runValidate},
 };
 
 std::string usage()
@@ -71,9 +70,9 @@ int run(const std::vector<std::string>& words)
     for (const Subcommand& subcommand : Subcommands)
         names += std::string(names.empty() ? "" : ", ") + subcommand.name;
     throw text::UsageError(words.front().starts_with("-")
-                         ? "options come after a subcommand (" + names + "), not before"
-                         : "unknown subcommand '" + words.front() + "'; the subcommands are " +
-                               names);
+                               ? "options come after a subcommand (" + names + "), not before"
+                               : "unknown subcommand '" + words.front() +
+                                     "'; the subcommands are " + names);
 }
 
 void report(const std::string& message)

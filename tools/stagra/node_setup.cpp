@@ -1,8 +1,8 @@
 #include "stagra/node_setup.h"
 
-#include "text/errors.h"
-#include "stagra/io/input_source.h"
 #include "refhost/host_error.h"
+#include "stagra/io/input_source.h"
+#include "text/errors.h"
 
 namespace stagra {
 
@@ -31,7 +31,8 @@ std::unique_ptr<refhost::Node> makeNode(const refhost::PluginLibrary& library,
         try {
             node->setParameter(name, value);
         } catch (const refhost::HostError& error) {
-            throw text::UsageError(std::string("--par ") + name + "=" + value + ": " + error.what());
+            throw text::UsageError(std::string("--par ") + name + "=" + value + ": " +
+                                   error.what());
         }
     }
 

@@ -12,6 +12,7 @@ using Words = std::span<const std::string>;
 int runInfo(Words args);
 int runCook(Words args);
 int runPlot(Words args);
+int runValidate(Words args);
 
 // `stagra` alone: the default node's output, as `cook` prints it, and its plot in a file.
 int runDefaultJob();

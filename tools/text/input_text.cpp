@@ -118,8 +118,8 @@ Channels parseInputFile(std::string_view text, std::string_view sourceName)
             if (anyText)
                 continue; // a header: it names the channels and holds no sample
         } else if (fields.size() != channels.size()) {
-            fail(counted(fields.size(), "field") + " where line " + std::to_string(firstLineNumber) +
-                 " has " + std::to_string(channels.size()) +
+            fail(counted(fields.size(), "field") + " where line " +
+                 std::to_string(firstLineNumber) + " has " + std::to_string(channels.size()) +
                  "; every row needs one per channel");
         }
         if (stray)

@@ -96,10 +96,10 @@ std::string tableText(const refhost::Output& output)
                                      : std::to_string(channel) + ":" +
                                            output.names[static_cast<size_t>(channel)]);
         for (int64_t sample : samples)
-            column.push_back(channel < 0 || sample < 0
-                                 ? "..."
-                                 : text::shortestDecimal(output.value(static_cast<int32_t>(channel),
-                                                            static_cast<int32_t>(sample))));
+            column.push_back(channel < 0 || sample < 0 ? "..."
+                                                       : text::shortestDecimal(output.value(
+                                                             static_cast<int32_t>(channel),
+                                                             static_cast<int32_t>(sample))));
     }
 
     std::string text;

@@ -39,7 +39,8 @@ TextOutput::~TextOutput()
 void TextOutput::write(std::string_view text)
 {
     if (std::fwrite(text.data(), 1, text.size(), file) != text.size())
-        throw text::Failure(where(path) + ": cannot write: " + std::generic_category().message(errno));
+        throw text::Failure(where(path) +
+                            ": cannot write: " + std::generic_category().message(errno));
 }
 
 void TextOutput::finish()
@@ -49,7 +50,8 @@ void TextOutput::finish()
     if (file != stdout)
         file = nullptr;
     if (failed || closeFailed)
-        throw text::Failure(where(path) + ": cannot write: " + std::generic_category().message(errno));
+        throw text::Failure(where(path) +
+                            ": cannot write: " + std::generic_category().message(errno));
 }
 
 void useBinaryStandardStreams()

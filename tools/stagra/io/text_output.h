@@ -1,18 +1,19 @@
 // Where a subcommand writes its result: standard output, or the file that `-o` names.
 #pragma once
 
+#include "text/errors.h"
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include "text/errors.h"
 
 namespace stagra {
 
 class TextOutput
 {
 public:
-    // Standard output when `path` is empty. Opens the file (throwing text::Failure) only here, after
-    // the work that can fail has been done, so a failed command leaves an existing file alone.
+    // Standard output when `path` is empty. Opens the file (throwing text::Failure) only here,
+    // after the work that can fail has been done, so a failed command leaves an existing file
+    // alone.
     explicit TextOutput(const std::string& path);
     ~TextOutput();
     TextOutput(const TextOutput&) = delete;

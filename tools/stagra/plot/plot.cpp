@@ -1,15 +1,15 @@
 // `stagra plot`: sweeps the phase input from 0 to 1 and draws every output element against it.
 #include <iostream>
 
-#include "stagra/arguments.h"
-#include "text/errors.h"
-#include "stagra/node_setup.h"
-#include "text/number_text.h"
-#include "stagra/io/output_text.h"
 #include "refhost/host_error.h"
-#include "stagra/subcommands.h"
-#include "stagra/plot/svg_plot.h"
+#include "stagra/arguments.h"
+#include "stagra/io/output_text.h"
 #include "stagra/io/text_output.h"
+#include "stagra/node_setup.h"
+#include "stagra/plot/svg_plot.h"
+#include "stagra/subcommands.h"
+#include "text/errors.h"
+#include "text/number_text.h"
 
 namespace stagra {
 
@@ -43,9 +43,9 @@ std::vector<std::string> titleLines(const refhost::Node& node, const Arguments& 
                             value < static_cast<double>(parameter.itemNames.size());
         if (!parameters.empty())
             parameters += ", ";
-        parameters +=
-            parameter.name + "=" +
-            (isItem ? parameter.itemNames[static_cast<size_t>(value)] : text::shortestDecimal(value));
+        parameters += parameter.name + "=" +
+                      (isItem ? parameter.itemNames[static_cast<size_t>(value)]
+                              : text::shortestDecimal(value));
     }
     std::string inputs;
     for (int32_t index = 1; index < node.pluginInfo().maximumInputs; ++index) {
@@ -74,7 +74,8 @@ Sweep sweepPhase(refhost::Node& node, uint64_t steps)
             node.wire(0, refhost::InputData{{{static_cast<float>(phase)}}, 0.0});
             node.cook();
         } catch (const refhost::HostError& error) {
-            throw text::Failure("plot, phase " + text::shortestDecimal(phase) + ": " + error.what());
+            throw text::Failure("plot, phase " + text::shortestDecimal(phase) + ": " +
+                                error.what());
         }
         const refhost::Output& output = node.output();
         if (step == 0) {
@@ -84,9 +85,9 @@ Sweep sweepPhase(refhost::Node& node, uint64_t steps)
                 static_cast<uint64_t>(channels) * static_cast<uint64_t>(samples);
             if (elements > MostPoints / steps)
                 throw text::Failure("a plot of " + std::to_string(elements) + " elements over " +
-                              std::to_string(steps) + " steps has more than " +
-                              std::to_string(MostPoints) +
-                              " points; lower --steps or the number of elements");
+                                    std::to_string(steps) + " steps has more than " +
+                                    std::to_string(MostPoints) +
+                                    " points; lower --steps or the number of elements");
             sweep.values.assign(elements, std::vector<float>(steps));
             if (elements > 0) {
                 sweep.firstElement = elementName(output, 0, 0);
@@ -94,7 +95,7 @@ Sweep sweepPhase(refhost::Node& node, uint64_t steps)
             }
         } else if (output.channelCount != channels || output.sampleCount != samples) {
             throw text::Failure("plot: the output's shape changed during the sweep, at phase " +
-                          text::shortestDecimal(phase));
+                                text::shortestDecimal(phase));
         }
         sweep.phases.push_back(phase);
         for (int32_t channel = 0; channel < channels; ++channel)

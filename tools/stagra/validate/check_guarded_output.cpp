@@ -4,12 +4,13 @@
 #include <memory>
 #include <optional>
 
+#include "refhost/guarded_memory.h"
 #include "refhost/host_string.h"
+#include "refhost/output_shape.h"
+#include "refhost/plugin_instance.h"
 #include "stagra/validate/check.h"
 #include "stagra/validate/cook_steps.h"
 #include "stagra/validate/crash_context.h"
-#include "refhost/guarded_memory.h"
-#include "refhost/plugin_instance.h"
 #include "text/counts.h"
 
 namespace stagra::validate {
@@ -24,7 +25,8 @@ constexpr int64_t MostSamples = int64_t{1} << 22;
 class GuardedInput
 {
 public:
-    GuardedInput(const refhost::InputData& data, refhost::GuardSide side) : arrays(sizes(data), side)
+    GuardedInput(const refhost::InputData& data, refhost::GuardSide side)
+        : arrays(sizes(data), side)
     {
         const auto** pointers = static_cast<const float**>(arrays.at(0));
         for (size_t channel = 0; channel < data.channels.size(); ++channel) {
@@ -96,7 +98,8 @@ class GuardedOutput
 {
 public:
     GuardedOutput(int32_t channels, int32_t samples, refhost::GuardSide side)
-        : pointerArray({static_cast<size_t>(channels) * sizeof(float*)}, refhost::GuardSide::AfterEnd),
+        : pointerArray({static_cast<size_t>(channels) * sizeof(float*)},
+                       refhost::GuardSide::AfterEnd),
           data(std::vector<size_t>(static_cast<size_t>(channels),
                                    static_cast<size_t>(samples) * sizeof(float)),
                side)
@@ -120,21 +123,6 @@ struct BlockShape
     int32_t channels;
     int32_t samples;
 };
-
-// The shape the host gives the output: the one declared or, where the plug-in declined, the
-// matched input's.
-BlockShape hostShape(CHOP_CPlusPlusBase& object, const HostInputs& inputs)
-{
-    CookPolicy policy{};
-    object.FillCookPolicy(&policy, &inputs);
-    OutputShape shape{0, 0, 0, 60.0};
-    if (!object.FillOutputShape(&shape, &inputs)) {
-        const InputBlock* matched = inputs.InputBlockAt(policy.matchInputIndex);
-        shape.channelCount = matched != nullptr ? matched->channelCount : 0;
-        shape.sampleCount = matched != nullptr ? matched->sampleCount : 0;
-    }
-    return BlockShape{std::max(shape.channelCount, 0), std::max(shape.sampleCount, 0)};
-}
 
 // The declared shape, or one smaller, larger or empty in either direction.
 BlockShape blockShape(Random& random, BlockShape declared)
@@ -174,16 +162,20 @@ void checkGuardedOutput(const CheckSettings& settings)
     Random random(streamSeed(settings.seed, "guarded-output blocks"));
 
     for (int32_t cook = 1; cook <= settings.iterations; ++cook) {
-        const refhost::GuardSide side = cook % 2 == 0 ? refhost::GuardSide::AfterEnd : refhost::GuardSide::BeforeStart;
+        const refhost::GuardSide side =
+            cook % 2 == 0 ? refhost::GuardSide::AfterEnd : refhost::GuardSide::BeforeStart;
         const CookStep& step = steps.next();
         setActivity("cook " + std::to_string(cook) + ": " + describe(step));
         const GuardedInputs inputs(step, page, side);
-        const BlockShape shape = blockShape(random, hostShape(*object, inputs));
-        setActivity("cook " + std::to_string(cook) + " into " +
-                    text::counted(static_cast<size_t>(shape.channels), "channel") + " of " +
-                    text::counted(static_cast<size_t>(shape.samples), "sample") + ", guarded " +
-                    (side == refhost::GuardSide::AfterEnd ? "after their ends" : "before their starts") +
-                    ": " + describe(step));
+        const OutputShape declared = refhost::negotiateShape(*object, inputs).shape;
+        const BlockShape shape = blockShape(
+            random, {std::max(declared.channelCount, 0), std::max(declared.sampleCount, 0)});
+        setActivity(
+            "cook " + std::to_string(cook) + " into " +
+            text::counted(static_cast<size_t>(shape.channels), "channel") + " of " +
+            text::counted(static_cast<size_t>(shape.samples), "sample") + ", guarded " +
+            (side == refhost::GuardSide::AfterEnd ? "after their ends" : "before their starts") +
+            ": " + describe(step));
         GuardedOutput output(shape.channels, shape.samples, side);
         object->Cook(&output.block, &inputs);
         refhost::HostText name;

@@ -4,9 +4,9 @@
 #include <sstream>
 
 #include "refhost/node.h"
+#include "refhost/plugin_instance.h"
 #include "stagra/validate/check.h"
 #include "stagra/validate/cook_steps.h"
-#include "refhost/plugin_instance.h"
 #include "text/number_text.h"
 
 namespace stagra::validate {

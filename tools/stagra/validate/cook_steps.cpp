@@ -201,7 +201,8 @@ std::string describe(const CookStep& step)
             continue;
         }
         const size_t samples = input->channels.empty() ? 0 : input->channels.front().size();
-        line += text::counted(input->channels.size(), "channel") + " of " + text::counted(samples, "sample");
+        line += text::counted(input->channels.size(), "channel") + " of " +
+                text::counted(samples, "sample");
     }
     return line;
 }

@@ -56,5 +56,4 @@ int32_t inputCountOf(const refhost::PluginInfo& info);
 // The page one new object of the library declares, its values at their defaults.
 refhost::ParameterPage declaredPage(const refhost::PluginLibrary& library);
 
-
 } // namespace stagra::validate

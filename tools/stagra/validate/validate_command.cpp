@@ -1,18 +1,17 @@
 #include "stagra/validate/validate_command.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <random>
 
+#include "refhost/host_error.h"
+#include "refhost/plugin_library.h"
 #include "text/errors.h"
 #include "text/input_text.h"
 #include "text/quoting.h"
-#include "refhost/host_error.h"
-#include "refhost/plugin_library.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -29,26 +28,6 @@ namespace {
 constexpr const char* Verdict = "stagra-check: ";
 constexpr const char* PassVerdict = "pass";
 constexpr const char* FailVerdict = "fail: ";
-constexpr int32_t DefaultIterations = 500;
-
-struct Arguments
-{
-    RunOptions run;
-    bool list = false;
-    bool onlyFailed = false;
-    std::optional<std::string> childCheck; // the hidden --run-check NAME of a check's process
-};
-
-template <typename Number>
-Number numberArgument(const std::string& option, const std::string& text, Number least, Number most)
-{
-    Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < least || value > most)
-        throw text::UsageError(option + " takes a whole number from " + std::to_string(least) + " to " +
-                         std::to_string(most) + ", not " + text::quoted(text));
-    return value;
-}
 
 uint64_t freshSeed()
 {
@@ -58,49 +37,23 @@ uint64_t freshSeed()
            static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
-Arguments parse(std::span<const std::string> arguments)
+RunOptions runOptions(const Request& request)
 {
-    Arguments parsed;
-    std::optional<std::string> plugin;
-    std::optional<uint64_t> seed;
-    parsed.run.settings.iterations = DefaultIterations;
-    for (size_t at = 0; at < arguments.size(); ++at) {
-        const std::string& option = arguments[at];
-        const auto value = [&]() -> const std::string& {
-            if (at + 1 >= arguments.size())
-                throw text::UsageError(option + " needs a value");
-            return arguments[++at];
-        };
-        if (option == "--plugin")
-            plugin = value();
-        else if (option == "--seed")
-            seed = numberArgument<uint64_t>(option, value(), 0, UINT64_MAX);
-        else if (option == "--iterations")
-            parsed.run.settings.iterations = numberArgument<int32_t>(option, value(), 1, 10000000);
-        else if (option == "--filter")
-            parsed.run.filter = value();
-        else if (option == "--time-limit")
-            parsed.run.timeLimit =
-                std::chrono::seconds(numberArgument<int32_t>(option, value(), 1, 86400));
-        else if (option == "--list")
-            parsed.list = true;
-        else if (option == "--only-failed")
-            parsed.onlyFailed = true;
-        else if (option == "--run-check")
-            parsed.childCheck = value();
-        else
-            throw text::UsageError("unknown option " + text::quoted(option) + " for validate");
-    }
-    parsed.run.settings.pluginPath = plugin ? *plugin : refhost::defaultPluginPath();
-    parsed.run.settings.seed = seed ? *seed : freshSeed();
-    if (selectedChecks(parsed.run.filter).empty()) {
+    RunOptions run;
+    run.settings.pluginPath =
+        request.pluginPath.empty() ? refhost::defaultPluginPath() : request.pluginPath;
+    run.settings.seed = request.seed ? *request.seed : freshSeed();
+    run.settings.iterations = request.iterations;
+    run.filter = request.filter;
+    run.timeLimit = request.timeLimit;
+    if (selectedChecks(run.filter).empty()) {
         std::string names;
         for (const Check& check : allChecks())
             names += (names.empty() ? "" : ", ") + std::string(check.name);
-        throw text::UsageError("no check is named like " + text::quoted(parsed.run.filter) +
-                         "; the checks are " + names);
+        throw text::UsageError("no check is named like " + text::quoted(run.filter) +
+                               "; the checks are " + names);
     }
-    return parsed;
+    return run;
 }
 
 // The process of one check: run it and print the verdict as the last line.
@@ -269,9 +222,10 @@ void printReport(const RunOptions& options, const std::vector<CheckOutcome>& out
               << outcomes.size() << " checks, " << outcomes.size() - failed << " passed, " << failed
               << " failed\n";
     if (failed > 0)
-        std::cout << "replay: stagra validate --plugin " << text::printable(options.settings.pluginPath)
-                  << " --seed " << options.settings.seed << " --iterations "
-                  << options.settings.iterations << " --filter NAME\n";
+        std::cout << "replay: stagra validate --plugin "
+                  << text::printable(options.settings.pluginPath) << " --seed "
+                  << options.settings.seed << " --iterations " << options.settings.iterations
+                  << " --filter NAME\n";
 }
 
 } // namespace
@@ -303,24 +257,24 @@ std::vector<CheckOutcome> runChecks(const RunOptions& options)
     return outcomes;
 }
 
-int runValidate(std::span<const std::string> arguments)
+int runValidate(const Request& request)
 {
-    Arguments parsed = parse(arguments);
-    if (parsed.childCheck)
-        return runInChild(*parsed.childCheck, parsed.run.settings);
+    RunOptions run = runOptions(request);
+    if (request.childCheck)
+        return runInChild(*request.childCheck, run.settings);
 
-    if (parsed.list) {
-        for (const Check& check : selectedChecks(parsed.run.filter))
+    if (request.list) {
+        for (const Check& check : selectedChecks(run.filter))
             std::cout << padded(check.name, nameWidth() + 2) << check.description << "\n";
         return 0;
     }
     std::error_code error;
-    if (!std::filesystem::is_regular_file(parsed.run.settings.pluginPath, error))
-        throw text::Failure("no plug-in library at " + text::quoted(parsed.run.settings.pluginPath) +
-                      "; name one with --plugin PATH or STAGRA_PLUGIN");
-    parsed.run.program = refhost::executablePath();
-    const std::vector<CheckOutcome> outcomes = runChecks(parsed.run);
-    printReport(parsed.run, outcomes, parsed.onlyFailed);
+    if (!std::filesystem::is_regular_file(run.settings.pluginPath, error))
+        throw text::Failure("no plug-in library at " + text::quoted(run.settings.pluginPath) +
+                            "; name one with --plugin PATH or STAGRA_PLUGIN");
+    run.program = refhost::executablePath();
+    const std::vector<CheckOutcome> outcomes = runChecks(run);
+    printReport(run, outcomes, request.onlyFailed);
     const bool allPassed = std::all_of(outcomes.begin(), outcomes.end(),
                                        [](const CheckOutcome& outcome) { return outcome.passed; });
     return allPassed ? 0 : 1;

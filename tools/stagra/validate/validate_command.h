@@ -3,7 +3,7 @@
 #pragma once
 
 #include <chrono>
-#include <span>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,10 +36,23 @@ std::vector<Check> selectedChecks(const std::string& filter);
 // Runs each selected check in a new process of `options.program`.
 std::vector<CheckOutcome> runChecks(const RunOptions& options);
 
-// The whole command, given the words after `validate`; each check runs in a new process of the
-// running executable, which answers `validate --run-check` through this function again. Returns
-// 0 when every check passed and 1 when one failed; throws text::UsageError for a malformed command
-// line and text::Failure when there is no plug-in to check.
-int runValidate(std::span<const std::string> arguments);
+// What `stagra validate` is asked, as its command line gives it.
+struct Request
+{
+    std::string pluginPath;       // empty: the default plug-in
+    std::optional<uint64_t> seed; // none: a fresh one
+    int32_t iterations = 500;
+    std::string filter;
+    std::chrono::seconds timeLimit{60};
+    bool list = false;
+    bool onlyFailed = false;
+    std::optional<std::string> childCheck; // the process of one check, started by the validator
+};
+
+// The whole command. Each check runs in a new process of the running executable, started as
+// `validate --run-check NAME ...`, which comes back here with `childCheck` set. Returns 0 when
+// every check passed and 1 when one failed; throws text::UsageError for a filter that selects no
+// check and text::Failure when there is no plug-in to check.
+int runValidate(const Request& request);
 
 } // namespace stagra::validate

@@ -1,0 +1,27 @@
+// `stagra validate`: its command line read by the one parser, then handed to the validator.
+#include "stagra/arguments.h"
+#include "stagra/subcommands.h"
+#include "stagra/validate/validate_command.h"
+
+namespace stagra {
+
+int runValidate(Words args)
+{
+    const Arguments parsed =
+        parseArguments(args,
+                       {Option::Plugin, Option::Seed, Option::Iterations, Option::Filter,
+                        Option::TimeLimit, Option::List, Option::OnlyFailed, Option::RunCheck},
+                       "validate");
+    validate::Request request;
+    request.pluginPath = parsed.pluginPath;
+    request.seed = parsed.seed;
+    request.iterations = parsed.iterations;
+    request.filter = parsed.filter;
+    request.timeLimit = std::chrono::seconds(parsed.timeLimitSeconds);
+    request.list = parsed.list;
+    request.onlyFailed = parsed.onlyFailed;
+    request.childCheck = parsed.runCheck;
+    return validate::runValidate(request);
+}
+
+} // namespace stagra
