@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "stagra/io/input_source.h"
+
 namespace stagra {
 
 enum class Option {
@@ -27,12 +29,6 @@ enum class Option {
     List,
     OnlyFailed,
     RunCheck, // not listed in the help: how the validator starts the process of one check
-};
-
-struct InputSource
-{
-    int32_t index = 0;
-    std::string source; // a file name, or inline numbers
 };
 
 struct Arguments
