@@ -43,8 +43,9 @@ struct OutputBlock
     float* const* channels; // channelCount writable arrays of sampleCount floats
 };
 
-// What the host tells a node about its inputs and parameters during one shape query or cook.
-// Owned by the host, lent for that call; the blocks it answers live as long as the call.
+// What the host tells a node about its inputs and parameters during one cook-policy query, shape
+// query, cook or channel-name query. Owned by the host and lent for that call, on the thread that
+// makes it; the blocks it answers live as long as the call. May be asked any number of times.
 class HostInputs
 {
 public:

@@ -32,7 +32,8 @@ struct MenuParameterSpec
     const char* defaultItem = nullptr; // name of the item chosen by default
 };
 
-// The host's collector of declarations. Owned by the host and lent to DefineParameters only.
+// The host's collector of declarations. Owned by the host and lent to DefineParameters only, on
+// the host's thread.
 // Each operation copies what it needs from the record before it returns; the texts it may keep.
 // The result says whether the host accepted the declaration; a plug-in need not look.
 class ParameterManager

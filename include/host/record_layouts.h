@@ -8,6 +8,7 @@
 
 #include "host/host_objects.h"
 #include "host/parameters.h"
+#include "host/plugin_description.h"
 #include "host/records.h"
 
 namespace host_layout {

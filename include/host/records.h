@@ -1,12 +1,13 @@
-// Records the host passes to a plug-in to fill. Each is owned by the host and lent for the one
-// call that receives it; fields a plug-in does not write keep the values the host put there.
+// The records the host passes to an operator object's queries to fill. Each is owned by the host
+// and lent, on the thread that makes the query, for that one call: a plug-in keeps no pointer to
+// it. The host does not clear a record before lending it (it may reuse its memory), so a field a
+// plug-in does not write keeps whatever the host left there, and a plug-in reads no field it has
+// not written.
 #pragma once
 
 #include <stdint.h>
 
-class HostString;
-
-// How and when a node is cooked. Lent to FillCookPolicy.
+// How and when a node is cooked. Lent to FillCookPolicy before every cook.
 struct CookPolicy
 {
     bool cookAlways;         // cook on every frame, whether or not anything asks for the output
@@ -15,8 +16,8 @@ struct CookPolicy
     int32_t matchInputIndex; // input whose shape the output takes when FillOutputShape declines
 };
 
-// The shape of the coming cook's output. Lent to FillOutputShape; a plug-in that declines leaves
-// every field as the host gave it.
+// The shape of the coming cook's output. Lent to FillOutputShape before every cook; a plug-in
+// that declines leaves every field as the host gave it.
 struct OutputShape
 {
     int32_t channelCount;
@@ -25,24 +26,10 @@ struct OutputShape
     double sampleRate;   // samples per second; the host's to set
 };
 
-// The size of the node's info table. Lent to FillInfoTableSize.
+// The size of the node's info table. Lent to FillInfoTableSize whenever the host shows the table.
 struct InfoTableSize
 {
     int32_t rowCount;
     int32_t columnCount;
     bool byColumn; // true: entries are asked for column by column; false: row by row
-};
-
-// What a plug-in library is. Lent to FillCHOPPluginInfo. The host creates the HostString fields
-// and keeps them for as long as it needs them.
-struct PluginDescription
-{
-    int32_t interfaceVersion; // the version of this interface the plug-in was built against
-    HostString* operatorType;
-    HostString* operatorLabel;
-    HostString* iconText;
-    int32_t minimumInputs;
-    int32_t maximumInputs;
-    HostString* authorName;
-    HostString* authorContact;
 };
