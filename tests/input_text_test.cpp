@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "text/input_text.h"
+#include "text/quoting.h"
 
 namespace {
 
@@ -60,6 +61,19 @@ const ReadCase ReadCases[] = {
     {"InlineBlankChannelsHaveNoSamples", true, ";", {{}, {}}},
 };
 
+// A case in test lists and failure reports: its name, the reader and its text on one line, with
+// line breaks and other control bytes escaped (a raw newline would break test discovery).
+std::string caseText(const char* name, bool inlineNumbers, const std::string& input)
+{
+    return std::string(name) + (inlineNumbers ? ": inline '" : ": file '") +
+           text::printable(input) + "'";
+}
+
+void PrintTo(const ReadCase& c, std::ostream* out)
+{
+    *out << caseText(c.name, c.inlineNumbers, c.text);
+}
+
 class ReadsInput : public testing::TestWithParam<ReadCase>
 {
 };
@@ -90,6 +104,11 @@ struct RefusalCase
     std::string text;
     std::string message;
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* out)
+{
+    *out << caseText(c.name, c.inlineNumbers, c.text);
+}
 
 const RefusalCase RefusalCases[] = {
     {"RaggedRowCountsSkippedLines", false, "a,b\n\n# c\n1,2\n3\n",
