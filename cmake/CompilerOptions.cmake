@@ -1,16 +1,6 @@
-# Options every target of the project is built with.
-
-if(MSVC)
-  add_compile_options(/W4 /permissive- /utf-8)
-  if(STAGRA_WARNINGS_AS_ERRORS)
-    add_compile_options(/WX)
-  endif()
-else()
-  add_compile_options(-Wall -Wextra -Wpedantic)
-  if(STAGRA_WARNINGS_AS_ERRORS)
-    add_compile_options(-Werror)
-  endif()
-endif()
+# The options the project's own targets are built with, as two interface targets that each of
+# them links: nothing here is set globally, so sources built from elsewhere (GoogleTest in a
+# cross-build) keep their own.
 
 # Every target that computes or checks output bits links this: the same inputs must give the
 # same bits on every compiler and instruction set, so nothing is fused into a multiply-add (GCC
@@ -23,19 +13,29 @@ else()
   target_compile_options(exact_float INTERFACE -ffp-contract=off -fno-fast-math)
 endif()
 
-# Sanitizers instrument every target alike, the plug-in included: a module loaded at run time
-# shares the host program's sanitizer runtime, and a fault inside it is only seen if it is
+# Warnings, and the instrumentation of the sanitizer and fuzz builds.
+add_library(project_options INTERFACE)
+if(MSVC)
+  target_compile_options(project_options INTERFACE /W4 /permissive- /utf-8
+    $<$<BOOL:${STAGRA_WARNINGS_AS_ERRORS}>:/WX>)
+else()
+  target_compile_options(project_options INTERFACE -Wall -Wextra -Wpedantic
+    $<$<BOOL:${STAGRA_WARNINGS_AS_ERRORS}>:-Werror>)
+endif()
+
+# Sanitizers instrument every target of ours alike, the plug-in included: a module loaded at run
+# time shares the host program's sanitizer runtime, and a fault inside it is only seen if it is
 # instrumented too.
 set(STAGRA_SANITIZERS "" CACHE STRING "Sanitizers to build everything with: address,undefined or thread")
 if(STAGRA_SANITIZERS)
-  add_compile_options(-fsanitize=${STAGRA_SANITIZERS} -fno-sanitize-recover=all
-                      -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=${STAGRA_SANITIZERS})
+  target_compile_options(project_options INTERFACE -fsanitize=${STAGRA_SANITIZERS}
+    -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(project_options INTERFACE -fsanitize=${STAGRA_SANITIZERS})
 endif()
 
 # The fuzz build gives every target libFuzzer's coverage, so that the fuzzers see into the
 # plug-in they load.
 option(STAGRA_FUZZ "Build the libFuzzer targets in fuzz/ (clang only)" OFF)
 if(STAGRA_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  target_compile_options(project_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
