@@ -130,4 +130,35 @@ TEST_P(CookValues, MatchBitForBit)
 INSTANTIATE_TEST_SUITE_P(Cases, CookValues, ::testing::ValuesIn(Cases),
                          [](const auto& info) { return info.param.name; });
 
+// The ramp's numerator adds (w + 1) * p: with a width and a phase that are full doubles, written
+// as w * p + p it rounds differently. Found among the clock's phases: on the 75th cook, an edge
+// of 0.3 leaves element 13 of 33 a few ulps above 0, where the difference shows.
+TEST(CookValues, RampMultipliesTheWidthPlusOneByThePhase)
+{
+    refhost::Node node(plugin());
+    node.setParameter("Edge", 0.3);
+    node.setParameter("Nsamples", 33.0);
+    for (int cook = 0; cook < 75; ++cook)
+        node.cook();
+    EXPECT_EQ(bits(node.output().value(0, 13)), bits(5.551115e-16f));
+}
+
+// A block may hold samples but no channels. It has nothing to read, like an empty block, so a
+// phase input falls back to the clock and an edge input to the parameter; its channel pointers,
+// null here, are never looked at.
+TEST(CookValues, BlocksWithoutChannelsAreReadAsEmpty)
+{
+    for (const int32_t input : {0, 2}) {
+        Instance instance;
+        RecordingInputs inputs;
+        inputs.blocks[input] = InputBlock{0, 5, 0.0, nullptr};
+        std::vector<float> samples(10, -1.0f);
+        float* channel = samples.data();
+        const OutputBlock output{1, 10, &channel};
+        instance->Cook(&output, &inputs);
+        EXPECT_EQ(bits(samples), bits(std::vector<float>{0.008333334f, 0, 0, 0, 0, 0, 0, 0, 0, 0}))
+            << "input " << input;
+    }
+}
+
 } // namespace

@@ -1,4 +1,7 @@
 // What the library says of itself, and the lifecycle of its objects.
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "plugin_fixture.h"
@@ -33,6 +36,32 @@ TEST(PluginDescription, LeavesTheIconTextAndUnknownFieldsAlone)
     EXPECT_EQ(label.setCount, 1);
     EXPECT_EQ(authorName.setCount, 1);
     EXPECT_EQ(authorContact.setCount, 1);
+}
+
+// A description text that notes, in one log shared by all of them, when it is set.
+class LoggedText final : public HostString
+{
+public:
+    LoggedText(const char* field, std::vector<std::string>& log) : field(field), log(log) {}
+    bool SetText(const char*) override
+    {
+        log.push_back(field);
+        return true;
+    }
+
+private:
+    const char* field;
+    std::vector<std::string>& log;
+};
+
+TEST(PluginDescription, SetsItsTextsInTheRecordsOrder)
+{
+    std::vector<std::string> log;
+    LoggedText type("type", log), label("label", log), icon("icon", log), author("author", log),
+        contact("contact", log);
+    PluginDescription description{-1, &type, &label, &icon, -1, -1, &author, &contact};
+    plugin().fillPluginInfo(&description);
+    EXPECT_EQ(log, (std::vector<std::string>{"type", "label", "author", "contact"}));
 }
 
 TEST(Lifecycle, DestroyingNullDoesNothing) { plugin().destroyInstance(nullptr); }
