@@ -9,7 +9,7 @@ folder of its own, so the checkout is never touched: the copy is built once, the
 mutant the plug-in is rebuilt and the suite run. A mutant that no longer compiles, or that fails
 a test, is caught; one that builds and passes every test survives and is listed.
 
-    scripts/mutate.py [--work DIR] [--match TEXT] [--limit N] [--jobs N]
+    scripts/mutate.py [--work DIR] [--file PATH]... [--match TEXT] [--limit N] [--jobs N]
 
 Run by hand; it is not part of the test run. Needs cmake, ninja, a compiler and GoogleTest, as the
 release build does.
@@ -112,6 +112,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--work", help="folder for the copy and its build (default: a new "
                         "temporary folder, removed at the end)")
+    parser.add_argument("--file", action="append", default=[],
+                        help="only this source file, such as src/operator/cook.cpp (repeatable)")
     parser.add_argument("--match", default="", help="only mutants whose description holds this")
     parser.add_argument("--limit", type=int, default=0, help="stop after this many mutants")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
@@ -137,7 +139,7 @@ def main():
     for folder in SOURCES:
         for name in sorted(os.listdir(os.path.join(tree, folder))):
             path = os.path.join(folder, name)
-            if path in SKIPPED:
+            if path in SKIPPED or (args.file and path not in args.file):
                 continue
             file = os.path.join(tree, path)
             original = open(file).read()

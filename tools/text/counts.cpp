@@ -2,7 +2,7 @@
 
 namespace text {
 
-std::string counted(size_t count, const char* thing)
+std::string counted(int64_t count, const char* thing)
 {
     return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
 }

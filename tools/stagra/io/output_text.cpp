@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "text/counts.h"
 #include "text/number_text.h"
 
 namespace stagra {
@@ -17,11 +18,6 @@ std::string csvField(const std::string& text)
     for (char c : text)
         result += c == '"' ? std::string("\"\"") : std::string(1, c);
     return result + "\"";
-}
-
-std::string plural(int64_t count, const char* word)
-{
-    return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
 
 // The indexes shown of `count`: all of them up to `most`, else the first `head` and the last
@@ -53,7 +49,7 @@ std::string padLeft(const std::string& text, size_t width)
 
 std::string shapeText(int64_t channels, int64_t samples)
 {
-    return plural(channels, "channel") + " of " + plural(samples, "sample");
+    return text::counted(channels, "channel") + " of " + text::counted(samples, "sample");
 }
 
 std::string csvText(const refhost::Output& output)
@@ -123,9 +119,9 @@ std::string tableText(const refhost::Output& output)
     if (samplesLeft > 0 || channelsLeft > 0) {
         std::string left;
         if (samplesLeft > 0)
-            left = plural(samplesLeft, "sample");
+            left = text::counted(samplesLeft, "sample");
         if (channelsLeft > 0)
-            left += std::string(left.empty() ? "" : " and ") + plural(channelsLeft, "channel");
+            left += std::string(left.empty() ? "" : " and ") + text::counted(channelsLeft, "channel");
         text += "(" + left + " left out; --csv prints every value)\n";
     }
     return text;
