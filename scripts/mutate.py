@@ -4,10 +4,12 @@ suite does not catch.
 
 Each mutant changes one spot of src/operator or src/plugin: a comparison turned, a constant moved
 by one, an arithmetic step swapped for its opposite, a product over a sum regrouped, a statement
-dropped, or two neighbouring statements swapped. The work happens in a copy of the tree, in a
+dropped, or a call swapped with the statement beside it. The work happens in a copy of the tree, in a
 folder of its own, so the checkout is never touched: the copy is built once, then for every
 mutant the plug-in is rebuilt and the suite run. A mutant that no longer compiles, or that fails
-a test, is caught; one that builds and passes every test survives and is listed.
+a test, is caught; one that builds and passes every test survives and is listed. A survivor is
+either a gap in the suite or a change that no host can see (a comparison turned where both sides
+give the same value, say); which one is for a person to judge.
 
     scripts/mutate.py [--work DIR] [--file PATH]... [--match TEXT] [--limit N] [--jobs N]
 
@@ -94,7 +96,9 @@ def mutants(path, text):
             yield f"{where}: statement dropped", "\n".join(lines[:number] + lines[number + 1:])
             following = lines[number + 1] if number + 1 < len(lines) else ""
             indent = len(line) - len(line.lstrip())
-            if (STATEMENT.match(without_comment(following)) and "return" not in following
+            # Two stores into a record commute; a call does not, with whatever stands beside it.
+            calls = "(" in code or "(" in without_comment(following)
+            if (calls and STATEMENT.match(without_comment(following)) and "return" not in following
                     and len(following) - len(following.lstrip()) == indent):
                 yield (f"{where}: swapped with the next statement",
                        "\n".join(lines[:number] + [following, line] + lines[number + 2:]))
