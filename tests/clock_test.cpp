@@ -51,6 +51,19 @@ TEST(PhaseClock, AdvancesWhenNothingIsWritten)
     }
 }
 
+// The clock starts at exactly 0 and carries its rounding from step to step. A clock started
+// anywhere else (1, say, which the first step wraps to about 1/240) comes out a few ulps apart
+// for dozens of cooks; an element that nearly cancels shows it: the 45th cook of 33 elements
+// leaves element 12 just above 0.
+TEST(PhaseClock, StartsAtZeroAndCarriesItsRounding)
+{
+    refhost::Node node(plugin());
+    node.setParameter("Nsamples", 33.0);
+    for (int cook = 0; cook < 45; ++cook)
+        node.cook();
+    EXPECT_EQ(bits(node.output().value(0, 12)), bits(3.330669e-16f));
+}
+
 TEST(PhaseClock, EachObjectHasItsOwn)
 {
     refhost::Node first(plugin());
