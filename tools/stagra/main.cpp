@@ -46,6 +46,7 @@ std::string usage()
                        "stagra-default.svg\n";
     for (const Subcommand& subcommand : Subcommands)
         text += "  stagra " + std::string(subcommand.name) + " " + subcommand.synopsis + "\n";
+    text += "  stagra --version\n";
     text += "SOURCE is a file, or inline numbers: ',' between samples, ';' between channels.\n";
     return text;
 }
@@ -62,6 +63,12 @@ int run(const std::vector<std::string>& words)
         return runDefaultJob();
     if (words.front() == "help" || asksForHelp(words)) {
         std::cout << usage();
+        return 0;
+    }
+    if (words.front() == "--version") {
+        if (words.size() > 1)
+            throw UsageError("--version takes nothing after it");
+        std::cout << "stagra " STAGRA_VERSION "\n";
         return 0;
     }
     for (const Subcommand& subcommand : Subcommands)
