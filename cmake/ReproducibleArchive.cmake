@@ -6,6 +6,12 @@
 # in the order of its name; gzip stores no name or time of its own.
 #   .tar.gz: GNU tar and gzip.   .zip: Info-ZIP's zip.
 
+# Stops the packaging without leaving an archive that is not in its reproducible form.
+function(fail message)
+  file(REMOVE ${CPACK_PACKAGE_FILES})
+  message(FATAL_ERROR "${message}")
+endfunction()
+
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(epoch "$ENV{SOURCE_DATE_EPOCH}")
 else()
@@ -15,12 +21,12 @@ else()
       log -1 --format=%ct
     OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE failed)
   if(failed)
-    message(FATAL_ERROR "cannot date the archive: ${CPACK_STAGRA_SOURCE_DIR} is not a git "
-      "checkout, or git is missing; set SOURCE_DATE_EPOCH to the release's time in seconds")
+    fail("cannot date the archive: ${CPACK_STAGRA_SOURCE_DIR} is not a git checkout, or git is "
+      "missing; set SOURCE_DATE_EPOCH to the release's time in seconds since 1970")
   endif()
 endif()
 if(NOT epoch MATCHES "^[0-9]+$")
-  message(FATAL_ERROR "SOURCE_DATE_EPOCH must be whole seconds since 1970, not '${epoch}'")
+  fail("SOURCE_DATE_EPOCH must be whole seconds since 1970, not '${epoch}'")
 endif()
 
 # execute_process(COMMAND ...) that stops the packaging when any command of a pipe fails.
@@ -29,7 +35,7 @@ function(run)
   foreach(result IN LISTS results)
     if(NOT result EQUAL 0)
       list(JOIN ARGN " " command)
-      message(FATAL_ERROR "${command}: ${result}: ${errors}")
+      fail("${command}: ${result}: ${errors}")
     endif()
   endforeach()
 endfunction()
@@ -74,7 +80,7 @@ foreach(archive IN LISTS CPACK_PACKAGE_FILES)
     run(${CMAKE_COMMAND} -E env TZ=UTC0 zip -X -D -q "${archive}" ${files}
         WORKING_DIRECTORY "${staging}")
   else()
-    message(FATAL_ERROR "no reproducible form for ${archive}")
+    fail("no reproducible form for ${archive}")
   endif()
   file(REMOVE_RECURSE "${staging}")
 endforeach()
