@@ -72,10 +72,11 @@ foreach(archive IN LISTS CPACK_PACKAGE_FILES)
           --mtime=@${epoch} --directory=${staging} --file=- ${CPACK_PACKAGE_FILE_NAME}
         COMMAND gzip -9 --no-name OUTPUT_FILE "${archive}")
   elseif(archive MATCHES "\\.zip$")
-    # zip records a file's own time, in local time: both fixed here. -X leaves out the owners
-    # and the extra times; -D the folder entries.
+    # zip records a file's own time, in local time to the even second: the even second at or
+    # before the commit, in UTC. -X leaves out the owners and the extra times; -D the folders.
+    math(EXPR evenEpoch "${epoch} / 2 * 2")
     foreach(entry IN LISTS files)
-      run(touch --no-dereference --date=@${epoch} "${staging}/${entry}")
+      run(touch --no-dereference --date=@${evenEpoch} "${staging}/${entry}")
     endforeach()
     run(${CMAKE_COMMAND} -E env TZ=UTC0 zip -X -D -q "${archive}" ${files}
         WORKING_DIRECTORY "${staging}")
