@@ -23,6 +23,14 @@ else()
     $<$<BOOL:${STAGRA_WARNINGS_AS_ERRORS}>:-Werror>)
 endif()
 
+# An optimised build holds no path of the machine it was built on, so the same commit built in two
+# folders or two clones gives the same files (what __FILE__ and debug information would record is
+# made relative to the source folder). Unoptimised builds keep real paths for their debuggers.
+if(NOT MSVC)
+  target_compile_options(project_options INTERFACE
+    $<$<CONFIG:Release,MinSizeRel>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.>)
+endif()
+
 # Sanitizers instrument every target of ours alike, the plug-in included: a module loaded at run
 # time shares the host program's sanitizer runtime, and a fault inside it is only seen if it is
 # instrumented too.

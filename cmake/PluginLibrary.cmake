@@ -10,7 +10,12 @@ function(stagra_plugin_library name)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
   if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+    # The version script keeps to the three names what the compiler would export besides them
+    # (clang gives inline templates of namespace std default visibility).
+    set(exports ${PROJECT_SOURCE_DIR}/src/exports.map)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL
+      -Wl,--version-script=${exports})
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${exports})
   endif()
   if(STAGRA_MSVC_ABI)
     # No C++ runtime is linked in: the heap and its failure come from the Visual C++ runtime the

@@ -9,7 +9,6 @@
 #include "stagra/io/text_output.h"
 #include "stagra/subcommands.h"
 #include "text/errors.h"
-#include "text/quoting.h"
 
 namespace {
 
@@ -45,6 +44,7 @@ std::string usage()
                        "stagra-default.svg\n";
     for (const Subcommand& subcommand : Subcommands)
         text += "  stagra " + std::string(subcommand.name) + " " + subcommand.synopsis + "\n";
+    text += "  stagra --version\n";
     text += "SOURCE is a file, or inline numbers: ',' between samples, ';' between channels.\n";
     return text;
 }
@@ -63,6 +63,12 @@ int run(const std::vector<std::string>& words)
         std::cout << usage();
         return 0;
     }
+    if (words.front() == "--version") {
+        if (words.size() > 1)
+            throw text::UsageError("--version takes nothing after it");
+        std::cout << "stagra " STAGRA_VERSION "\n";
+        return 0;
+    }
     for (const Subcommand& subcommand : Subcommands)
         if (words.front() == subcommand.name)
             return subcommand.run(Words(words).subspan(1));
@@ -78,7 +84,7 @@ int run(const std::vector<std::string>& words)
 void report(const std::string& message)
 {
     std::cout.flush();
-    std::cerr << "stagra: " << text::printable(message) << "\n";
+    std::cerr << text::errorLine("stagra", message);
 }
 
 } // namespace

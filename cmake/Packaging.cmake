@@ -1,0 +1,28 @@
+# Release archives, made by `cpack --preset NAME` from a built tree: Stagra-X.Y.Z-SYSTEM-CPU, a
+# .tar.gz for Linux and a .zip for Windows, each holding one folder of that name. The same commit
+# packaged twice gives the same bytes: see ReproducibleArchive.cmake.
+
+# Flat in the folder, so that the command finds the plug-in beside itself. A Windows archive is
+# for the host alone: the DLL and the texts.
+install(TARGETS StagraCHOP LIBRARY DESTINATION .)
+if(NOT WIN32)
+  install(TARGETS stagra RUNTIME DESTINATION .)
+endif()
+install(FILES README.md LICENSE CHANGELOG.md DESTINATION .)
+
+string(TOLOWER "${CMAKE_SYSTEM_NAME}" system)
+string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" processor)
+if(processor MATCHES "^(amd64|x64)$")
+  set(processor x86_64)
+endif()
+set(CPACK_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}-${system}-${processor}")
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(CPACK_GENERATOR TGZ)
+endif()
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/ReproducibleArchive.cmake)
+# Read by ReproducibleArchive.cmake: the commit whose date the archive's entries take.
+set(CPACK_STAGRA_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+include(CPack)
