@@ -37,8 +37,7 @@ private:
 };
 
 Node::Node(const PluginLibrary& library)
-    : library(library), info(library.describe()), inputs(std::make_unique<Inputs>(*this)),
-      object(library)
+    : info(library.describe()), inputs(std::make_unique<Inputs>(*this)), object(library)
 {
     object->DefineParameters(&page);
 }

@@ -102,7 +102,6 @@ private:
     void allocateOutput(const OutputShape& shape);
     void nameChannels();
 
-    const PluginLibrary& library;
     PluginInfo info;
     ParameterPage page;
     std::vector<std::optional<InputBlock>> blocks;
