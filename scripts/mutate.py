@@ -132,8 +132,10 @@ def main():
     if run(["cmake", "-S", tree, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release"],
            work) != 0 or run(["cmake", "--build", build, f"-j{args.jobs}"], work) != 0:
         sys.exit(f"mutate.py: the unchanged copy in {tree} does not build")
+    # The archive test packs the build, which says nothing of the plug-in's behaviour and needs
+    # the history the copy leaves out.
     test = ["ctest", "--test-dir", build, f"-j{args.jobs}", "--stop-on-failure",
-            "--timeout", "120"]
+            "--timeout", "120", "--exclude-regex", "^package_"]
     if run(test, work) != 0:
         sys.exit("mutate.py: the unchanged copy fails its tests; fix those first")
 
