@@ -485,7 +485,8 @@ TEST_F(CookMatchesPlainModel, BitForBitOnGeneratedGridsWithSaturatedRuns)
 {
     // n - 1 of 49 or 239: (n - 1) times the reciprocal of n - 1 is not 1, nor the last offset 0.
     const std::vector<int32_t> lengths{2, 3, 50, 240, 255, 256, 257, 1025, 4097, 65537, 100003};
-    const std::vector<double> widths{MinimumEdge, 1e-3, 0.3, 1.0, 7.0, 1e6, 0x1.0p1000, INFINITY};
+    const std::vector<double> widths{MinimumEdge, 1e-3, 0.3,        1.0,     2.0,
+                                     7.0,         1e6,  0x1.0p1000, INFINITY};
     const std::vector<float> phases{0.0f, 1e-30f, 1e-3f, 0.25f, 0.5f, 0.999f, 1.0f};
     for (const int32_t n : lengths)
         for (const double width : widths)

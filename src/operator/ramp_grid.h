@@ -77,6 +77,23 @@ struct ConstantWidth
     }
 };
 
+// One edge width, already floored, for every element, divided by as it is: for grids whose ramps
+// lie on rounding midpoints too often for the reciprocal.
+template <typename K>
+struct DividingWidth
+{
+    double width;
+
+    STAGRA_ALWAYS_INLINE auto alongSamples(int32_t, int32_t, int32_t) const
+    {
+        return K::splat(width);
+    }
+    STAGRA_ALWAYS_INLINE auto acrossChannels(int32_t, int32_t, int32_t) const
+    {
+        return K::splat(width);
+    }
+};
+
 // Edge widths read from an edge input that covers the grid, each element's own, floored; they
 // stay floats until the ramp widens them, which keeps a strip in fewer registers.
 template <typename K>

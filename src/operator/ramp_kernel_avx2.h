@@ -21,6 +21,7 @@ struct Kernel : x86::FloatLanes
 
     static STAGRA_ALWAYS_INLINE __m256d widen(__m128 values) { return _mm256_cvtps_pd(values); }
     static STAGRA_ALWAYS_INLINE __m256d widen(__m256d values) { return values; }
+    static STAGRA_ALWAYS_INLINE __m256d splat(double value) { return _mm256_set1_pd(value); }
 
     static STAGRA_ALWAYS_INLINE bool differ(__m128 below, __m128 above)
     {

@@ -39,6 +39,11 @@ struct Kernel : x86::FloatLanes
     // Values that are doubles already, such as generated offsets.
     static STAGRA_ALWAYS_INLINE Doubles widen(Doubles values) { return values; }
 
+    static STAGRA_ALWAYS_INLINE Doubles splat(double value)
+    {
+        return {_mm_set1_pd(value), _mm_set1_pd(value)};
+    }
+
     // Whether any lane of two pairs of floats differs between `below` and `above`.
     static STAGRA_ALWAYS_INLINE bool differ(Rounded below, Rounded above)
     {

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "operator/midpoint_sample.h"
 #include "operator/parameter_names.h"
 #include "operator/ramp_grid.h"
 #include "operator/ramp_kernels.h"
@@ -26,11 +27,19 @@ void writeRampsWith(const RampJob& job)
             grid::writeMultiChannels<K>(offsets, widths, job.phase, job.channels, samples,
                                         job.output);
     };
+    // One shared width: by its reciprocal, unless the ramps lie on midpoints too often.
+    const ReciprocalWidth width = ReciprocalWidth::of(job.width);
+    auto withWidth = [&](const auto& offsets, auto offsetAt, grid::SampleRange samples) {
+        if (rampsOftenOnMidpoints<K>(job, width, offsetAt))
+            write(offsets, grid::DividingWidth<K>{job.width}, samples);
+        else
+            write(offsets, grid::ConstantWidth<K>{width}, samples);
+    };
     const grid::SampleRange everySample{0, job.samples};
-    auto withWidths = [&](const auto& offsets) {
+    auto withWidths = [&](const auto& offsets, auto offsetAt) {
         switch (job.widthSource) {
         case WidthSource::Constant:
-            write(offsets, grid::ConstantWidth<K>{ReciprocalWidth::of(job.width)}, everySample);
+            withWidth(offsets, offsetAt, everySample);
             break;
         case WidthSource::Grid:
             write(offsets, grid::WidthGrid<K>{job.widthRows, job.minimumWidth}, everySample);
@@ -45,12 +54,17 @@ void writeRampsWith(const RampJob& job)
     };
 
     if (job.offsetRows != nullptr) {
-        withWidths(grid::OffsetInput<K>{job.offsetRows});
+        withWidths(grid::OffsetInput<K>{job.offsetRows},
+                   [&](int32_t j, int32_t i) { return static_cast<double>(job.offsetRows[j][i]); });
         return;
     }
     const grid::GeneratedOffsets<K> generated{GeneratedScale::of(job.lastSample)};
+    const double last = static_cast<double>(job.lastSample);
+    auto generatedAt = [&](int32_t, int32_t i) {
+        return static_cast<double>(static_cast<float>(1.0 - static_cast<double>(i) / last));
+    };
     if (job.widthSource != WidthSource::Constant || job.samples < ShortestSearchedGrid) {
-        withWidths(generated);
+        withWidths(generated, generatedAt);
         return;
     }
     // One grid channel: in the one-channel layout one output row, in the other one output
@@ -65,8 +79,7 @@ void writeRampsWith(const RampJob& job)
     };
     fill(0, runs.rising, 1.0f);
     if (runs.rising < runs.falling)
-        write(generated, grid::ConstantWidth<K>{ReciprocalWidth::of(job.width)},
-              grid::SampleRange{runs.rising, runs.falling});
+        withWidth(generated, generatedAt, grid::SampleRange{runs.rising, runs.falling});
     fill(runs.falling, job.samples, 0.0f);
 }
 
