@@ -438,7 +438,8 @@ TEST_F(CookMatchesPlainModel, BitForBitWhereAProductByTheReciprocalRoundsApart)
 }
 
 // Ramps where an unchecked product by the reciprocal rounds to the float next to the steps' own,
-// found by a search over random offsets and phases for three widths. A grid of four by five
+// found by a search over random offsets and phases for three widths, and over widths 2j / (q - 2j)
+// for phases of j times 2^-149. A grid of four by five
 // copies of the offset goes through strips in either layout and through the transpose; the width
 // comes from "Edge" and from a lone edge input.
 TEST_F(CookMatchesPlainModel, BitForBitWhereAnUncheckedProductRoundsApart)
@@ -450,11 +451,21 @@ TEST_F(CookMatchesPlainModel, BitForBitWhereAnUncheckedProductRoundsApart)
         float offset;
     };
     const std::vector<Ramp> ramps{
-        {0.1, 0x1.777778p-5f, 0x1.f9e1d2p-1f}, {0.1, 0x1.777778p-5f, 0x1.fc900cp-1f},
-        {0.1, 0x1.777778p-4f, 0x1.f28dbap-1f}, {0.7, 0x1.aaaaaap-2f, 0x1.e986dcp-1f},
-        {0.7, 0x1.ecccccp-1f, 0x1.11c16p-7f},  {0.7, 0x1.dddddep-4f, 0x1.f04caep-1f},
-        {0.7, 0x1.8dbd9p-1f, 0x1.979d78p-6f},  {0.01, 0x1.777778p-5f, 0x1.eab3b6p-1f},
-        {0.01, 0x1.777778p-4f, 0x1.d541ap-1f}, {0.01, 0x1.777778p-4f, 0x1.d476dp-1f},
+        {0.1, 0x1.777778p-5f, 0x1.f9e1d2p-1f},
+        {0.1, 0x1.777778p-5f, 0x1.fc900cp-1f},
+        {0.1, 0x1.777778p-4f, 0x1.f28dbap-1f},
+        {0.7, 0x1.aaaaaap-2f, 0x1.e986dcp-1f},
+        {0.7, 0x1.ecccccp-1f, 0x1.11c16p-7f},
+        {0.7, 0x1.dddddep-4f, 0x1.f04caep-1f},
+        {0.7, 0x1.8dbd9p-1f, 0x1.979d78p-6f},
+        {0.01, 0x1.777778p-5f, 0x1.eab3b6p-1f},
+        {0.01, 0x1.777778p-4f, 0x1.d541ap-1f},
+        {0.01, 0x1.777778p-4f, 0x1.d476dp-1f},
+        // Ramps among subnormal floats, which round at a higher bit than normal ones.
+        {0x1.999999999999ap-2, 0x1p-149f, 1.0f},
+        {0x1.7d05f417d05f4p-5, 0x1p-149f, 1.0f},
+        {0x1.5c9882b931057p-5, 0x1p-149f, 1.0f},
+        {0x1.f81f81f81f82p-6, 0x1p-149f, 1.0f},
     };
     for (const Ramp& ramp : ramps)
         for (const bool loneWidth : {false, true})

@@ -37,8 +37,8 @@ bool rampsOftenOnMidpoints(const RampJob& job, ReciprocalWidth width, OffsetAt o
         const double c = clampToUnit(offsetAt(static_cast<int32_t>(at / job.samples),
                                               static_cast<int32_t>(at % job.samples)));
         const double y = ((c - 1.0) + rise) * width.reciprocal;
-        const double spread = y * 0x1p-50;
-        failing += static_cast<float>(y - spread) != static_cast<float>(y + spread);
+        const uint32_t low = static_cast<uint32_t>(__builtin_bit_cast(uint64_t, y)) & 0x1FFFFFFFu;
+        failing += !((y < 0.0 ? -y : y) >= 0x1p-125) || low - (0x10000000u - 3u) < 7u;
     }
     return failing >= FailingElements;
 }

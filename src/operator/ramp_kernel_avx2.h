@@ -67,8 +67,9 @@ struct Kernel : x86::FloatLanes
             _mm256_div_pd(rampNumerator(widen(offsets), w, _mm256_set1_pd(phase)), w));
     }
 
-    // y = x / w for one shared width, as the product x * r bracketed by 2^-50 |x * r| on either
-    // side and checked (the SSE2 body argues the bound); a strip that fails is divided.
+    // y = x / w for one shared width, as the product x * r, vouched for by its magnitude and
+    // its low 29 bits as in the SSE2 body (which argues the bound); a strip that fails is
+    // divided.
     template <typename Offsets>
     static STAGRA_ALWAYS_INLINE __m128 roundedRamps(Offsets offsets, ReciprocalWidth width,
                                                     double phase)
@@ -76,12 +77,17 @@ struct Kernel : x86::FloatLanes
         const __m256d w = _mm256_set1_pd(width.width);
         const __m256d x = rampNumerator(widen(offsets), w, _mm256_set1_pd(phase));
         const __m256d y = _mm256_mul_pd(x, _mm256_set1_pd(width.reciprocal));
-        const __m256d spread = _mm256_mul_pd(y, _mm256_set1_pd(0x1p-50));
-        const __m128 below = _mm256_cvtpd_ps(_mm256_sub_pd(y, spread));
-        const __m128 above = _mm256_cvtpd_ps(_mm256_add_pd(y, spread));
-        if (__builtin_expect(differ(below, above), 0))
+        const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), y);
+        const __m256i small =
+            _mm256_castpd_si256(_mm256_cmp_pd(magnitude, _mm256_set1_pd(0x1p-125), _CMP_NGE_UQ));
+        const __m256i low =
+            _mm256_and_si256(_mm256_castpd_si256(y), _mm256_set1_epi64x(0x1FFFFFFF));
+        const __m256i moved = _mm256_add_epi32(low, _mm256_set1_epi32(0x70000003));
+        const __m256i nearMidpoint = _mm256_cmpgt_epi32(_mm256_set1_epi32(INT32_MIN + 7), moved);
+        const __m256i unsure = _mm256_or_si256(small, nearMidpoint);
+        if (__builtin_expect(_mm256_movemask_ps(_mm256_castsi256_ps(unsure)) != 0, 0))
             return _mm256_cvtpd_ps(_mm256_div_pd(x, w));
-        return below;
+        return _mm256_cvtpd_ps(y);
     }
 
     static STAGRA_ALWAYS_INLINE __m128 merged(__m128 y) { return y; }

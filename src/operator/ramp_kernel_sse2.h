@@ -113,16 +113,34 @@ struct Kernel : x86::FloatLanes
                 _mm_cvtpd_ps(_mm_div_pd(rampNumerator(c.high, w.high, p), w.high))};
     }
 
-    // The same for one width shared by all elements, whose quotient is a product by the
-    // reciprocal, y' = x * r. With r = 1/w (1 + e1) and y' = x r (1 + e2), |e1|, |e2| <= 2^-53,
-    // y' lies within 2^-51.99 |y'| of y = x / w: a relative bound, which holds because nothing
-    // is done to the quotient before it is rounded to single precision. y' * 2^-50 is exact, and
-    // y' minus and plus it, each rounded to double (at most 2^-53 |y'| off), bracket y; when both
-    // round to the same float, so does y, rounding being monotone, and the clamp after it is
-    // the same. The reciprocal is normal (r >= 2^-1000), so a product that underflows is below
-    // 2^-1021, as is y then: all of them round to a float zero, which the clamp makes +0, and
-    // the floats compare equal. Otherwise (a ramp close to a float midpoint, every lane of an
-    // exact midpoint among them, or a NaN) the strip is divided.
+    // Lanes of a pair of products y' = x * r whose rounding to single precision the check below
+    // cannot vouch for, as all ones in the low 32 bits of the lane at least.
+    //
+    // With r = 1/w (1 + e1) and y' = x r (1 + e2), |e1|, |e2| <= 2^-53, y' lies within
+    // 2^-51.99 |y'| of y = x / w, which is under 2.01 units in the last place of y': a relative
+    // bound, which holds because nothing is done to the quotient before it is rounded to single
+    // precision. Rounding to single precision keeps the top 24 of the 53 bits, and in the binade
+    // of y' the float midpoints are where the low 29 bits are 1 << 28; the binade's ends are
+    // floats, and the midpoints of the binades beside it lie 2^27 units away or more. So when the
+    // low 29 bits of y' are more than 3 from 1 << 28, no midpoint lies within 3 units of y', and
+    // y rounds to the same float as y'. That needs y' in the normal range of floats, where their
+    // midpoints lie at that bit: |y'| >= 2^-125 (NaN fails it), which also gives y the sign of
+    // y', so the clamp after the rounding treats both alike. A product below that, underflowed
+    // or not, is divided; the reciprocal being normal, the bound holds above it. Every lane on a
+    // midpoint fails, as do lanes within 3 units of one.
+    static STAGRA_ALWAYS_INLINE __m128i unvouched(__m128d y)
+    {
+        const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), y);
+        const __m128i small = _mm_castpd_si128(_mm_cmpnge_pd(magnitude, _mm_set1_pd(0x1p-125)));
+        // The low 29 bits less (2^28 - 3), moved by 2^31: 0 to 6 become the 7 lowest values.
+        const __m128i low = _mm_and_si128(_mm_castpd_si128(y), _mm_set1_epi64x(0x1FFFFFFF));
+        const __m128i moved = _mm_add_epi32(low, _mm_set1_epi32(0x70000003));
+        const __m128i nearMidpoint = _mm_cmplt_epi32(moved, _mm_set1_epi32(INT32_MIN + 7));
+        return _mm_or_si128(small, nearMidpoint);
+    }
+
+    // The same for one width shared by all elements, whose quotient is the product by the
+    // reciprocal, checked as above; a strip that fails is divided.
     template <typename Offsets>
     static STAGRA_ALWAYS_INLINE Rounded roundedRamps(Offsets offsets, ReciprocalWidth width,
                                                      double phase)
@@ -133,18 +151,12 @@ struct Kernel : x86::FloatLanes
         const __m128d xLow = rampNumerator(c.low, w, p);
         const __m128d xHigh = rampNumerator(c.high, w, p);
         const __m128d reciprocal = _mm_set1_pd(width.reciprocal);
-        const __m128d margin = _mm_set1_pd(0x1p-50);
         const __m128d low = _mm_mul_pd(xLow, reciprocal);
         const __m128d high = _mm_mul_pd(xHigh, reciprocal);
-        const __m128d spreadLow = _mm_mul_pd(low, margin);
-        const __m128d spreadHigh = _mm_mul_pd(high, margin);
-        const Rounded below = {_mm_cvtpd_ps(_mm_sub_pd(low, spreadLow)),
-                               _mm_cvtpd_ps(_mm_sub_pd(high, spreadHigh))};
-        const Rounded above = {_mm_cvtpd_ps(_mm_add_pd(low, spreadLow)),
-                               _mm_cvtpd_ps(_mm_add_pd(high, spreadHigh))};
-        if (__builtin_expect(differ(below, above), 0))
+        const __m128i unsure = _mm_or_si128(unvouched(low), unvouched(high));
+        if (__builtin_expect(_mm_movemask_ps(_mm_castsi128_ps(unsure)) != 0, 0))
             return {_mm_cvtpd_ps(_mm_div_pd(xLow, w)), _mm_cvtpd_ps(_mm_div_pd(xHigh, w))};
-        return below;
+        return {_mm_cvtpd_ps(low), _mm_cvtpd_ps(high)};
     }
 
     // The four rounded ramps in the lanes of one register.
