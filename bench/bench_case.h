@@ -15,7 +15,7 @@ enum class Edges { None, Grid, Lone };
 
 // What "Edge" is, where it applies: the usual width; a narrow one, with which all but a few
 // generated elements saturate; or 6, with which, at phase 0.5, the ramp (c + 2.5) / 6 of about
-// one offset in seven lies exactly on a float rounding midpoint (14% of the lanes, 45% of the
+// one offset in seven lies on or next to a float rounding midpoint (14% of the lanes, 45% of the
 // strips of four, for the case's random offsets).
 enum class EdgeParameter { Usual, Narrow, Ties };
 
