@@ -526,6 +526,33 @@ TEST_F(CookMatchesPlainModel, BitForBitOnGeneratedGridsWithSaturatedRuns)
     }
 }
 
+// What lets the cook fill the runs of 1 and 0 of generated offsets without computing them: along
+// the grid, the plain model's ramps of one width never rise, whatever the phase and the width
+// (short and long grids, n - 1 a power of two or not, random phases and widths).
+TEST(GeneratedRamps, NeverRiseAlongTheGrid)
+{
+    Draw draw(0x0fa11u);
+    for (const int32_t n : {2, 3, 50, 257, 1000, 4097, 65536, 1000003})
+        for (int trial = 0; trial < 12; ++trial) {
+            const float phaseValue = static_cast<float>(draw.unit());
+            const double width =
+                draw.chance(30) ? MinimumEdge * (1.0 + draw.unit() * 100.0)
+                                : std::ldexp(draw.unit(), static_cast<int>(draw.below(12)) - 6);
+            Wired phase;
+            phase.channels = {{phaseValue}};
+            RecordingInputs inputs;
+            inputs.values = {{"Edge", width}, {"Nsamples", n}, {"Outputformat", 0}};
+            inputs.blocks[0] = phase.block();
+            GuardedOutput modelled(1, n);
+            model::PlainCook plain;
+            plain.cook(&modelled.block, &inputs);
+            for (int32_t i = 1; i < n; ++i)
+                ASSERT_LE(modelled.block.channels[0][i], modelled.block.channels[0][i - 1])
+                    << "n " << n << ", phase " << phaseValue << ", width " << width << ", sample "
+                    << i;
+        }
+}
+
 // The host's own mode, as its inputs see it at every request.
 class ModeRecordingInputs final : public HostInputs
 {
