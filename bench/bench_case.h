@@ -13,6 +13,12 @@ enum class Layout { OneChannel, MultiChannels };
 // An edge input as large as the grid, one of a single width, or none ("Edge" applies).
 enum class Edges { None, Grid, Lone };
 
+// What "Edge" is, where it applies: the usual width; a narrow one, with which all but a few
+// generated elements saturate; or 6, with which, at phase 0.5, the ramp (c + 2.5) / 6 of about
+// one offset in seven lies on or next to a float rounding midpoint (14% of the lanes, 45% of the
+// strips of four, for the case's random offsets).
+enum class EdgeParameter { Usual, Narrow, Ties };
+
 struct BenchCase
 {
     Layout layout;
@@ -20,6 +26,19 @@ struct BenchCase
     Edges edges;
     int32_t channels; // the offset grid: channels x samples
     int32_t samples;
+    EdgeParameter edgeParameter = EdgeParameter::Usual;
+
+    double edge() const
+    {
+        switch (edgeParameter) {
+        case EdgeParameter::Narrow:
+            return 0.001;
+        case EdgeParameter::Ties:
+            return 6.0;
+        default:
+            return 0.75;
+        }
+    }
 
     // LAYOUT/INPUTS/CHANNELSxSAMPLES
     std::string name() const
@@ -29,6 +48,10 @@ struct BenchCase
             inputs += "+edges";
         else if (edges == Edges::Lone)
             inputs += "+edge1x1";
+        if (edgeParameter == EdgeParameter::Narrow)
+            inputs += "+narrow";
+        else if (edgeParameter == EdgeParameter::Ties)
+            inputs += "+ties";
         return std::string(layout == Layout::OneChannel ? "onechannel" : "multichannels") + "/" +
                inputs + "/" + std::to_string(channels) + "x" + std::to_string(samples);
     }
@@ -46,7 +69,6 @@ struct Channels
 struct CaseInputs
 {
     static constexpr float Phase = 0.5f;
-    static constexpr double EdgeParameter = 0.75;
 
     Channels phase{{{Phase}}};
     Channels offsets; // empty unless wired

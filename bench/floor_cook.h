@@ -21,7 +21,7 @@ struct FloorGrid
 };
 
 // Generated: offsets generated from the grid's sample count; WidthRows: a width per element.
-template <bool Generated, bool WidthRows>
+template <bool Generated, bool WidthRows, bool Divides = true>
 class FloorCook
 {
 public:
@@ -96,6 +96,14 @@ private:
             _mm_unpacklo_ps(_mm_load_ss(rows[first + 2] + at), _mm_load_ss(rows[first + 3] + at)));
     }
 
+    // The memory floor's stand-in for the ramps of four elements: offsets (or, generated, a
+    // constant) and widths read and clamped together.
+    static __m128 clamped(__m128 offsets, __m128 widths)
+    {
+        return _mm_min_ps(_mm_set1_ps(1.0f),
+                          _mm_max_ps(_mm_setzero_ps(), _mm_min_ps(offsets, widths)));
+    }
+
     // x / w for four elements, as two pairs, rounded to single precision.
     static __m128 quotients(__m128d xLow, __m128d xHigh, __m128 widths)
     {
@@ -109,6 +117,11 @@ private:
     // Four samples i .. i + 3 of grid channel j.
     __m128 strip(int32_t j, int32_t i) const
     {
+        if constexpr (!Divides) {
+            const __m128 offsets =
+                Generated ? _mm_set1_ps(0.5f) : _mm_loadu_ps(grid.offsets[j] + i);
+            return clamped(offsets, WidthRows ? _mm_loadu_ps(grid.widths[j] + i) : offsets);
+        }
         __m128d low, high;
         if constexpr (!Generated) {
             const __m128 offsets = _mm_loadu_ps(grid.offsets[j] + i);
@@ -130,6 +143,8 @@ private:
     __m128 crossStrip(int32_t j, int32_t i) const
     {
         const __m128 offsets = gather(grid.offsets, j, i);
+        if constexpr (!Divides)
+            return clamped(offsets, WidthRows ? gather(grid.widths, j, i) : offsets);
         const __m128d low = _mm_cvtps_pd(offsets);
         const __m128d high = _mm_cvtps_pd(_mm_movehl_ps(offsets, offsets));
         if constexpr (WidthRows)
@@ -142,6 +157,12 @@ private:
     // One element, for the tail of a strip.
     float single(int32_t j, int32_t i) const
     {
+        if constexpr (!Divides) {
+            const float offset = Generated ? 0.5f : grid.offsets[j][i];
+            const float width = WidthRows ? grid.widths[j][i] : offset;
+            const float smaller = width < offset ? width : offset;
+            return smaller > 1.0f ? 1.0f : (smaller > 0.0f ? smaller : 0.0f);
+        }
         const double x = Generated ? static_cast<double>(i) / static_cast<double>(grid.samples - 1)
                                    : grid.offsets[j][i];
         const double w = WidthRows ? grid.widths[j][i] : grid.width;

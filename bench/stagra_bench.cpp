@@ -1,9 +1,12 @@
 // stagra-bench: for every case, the plug-in's cook through its exports and the reference host
-// ("cook"), the plain model of the same steps ("plain") and the cost floor of any correct cook
-// ("floor"), each named KIND/LAYOUT/INPUTS/CHANNELSxSAMPLES.
+// ("cook"), the same cook of the test-only module whose kernel body is fixed to SSE2, the
+// baseline of x86-64 ("cook-baseline"), the plain model of the same steps ("plain"), the cost
+// floor of any correct cook with divisions ("floor") and the memory floor of the case's reads,
+// clamps and stores ("memory"), each named KIND/LAYOUT/INPUTS/CHANNELSxSAMPLES.
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -24,16 +27,24 @@ const refhost::PluginLibrary& plugin()
     return library;
 }
 
+const refhost::PluginLibrary& baselinePlugin()
+{
+    static const refhost::PluginLibrary library(
+        refhost::libraryBesideExecutable("StagraCHOP_Sse2"));
+    return library;
+}
+
 // A node of the reference host with the case's parameters and inputs, cooked once so that its
 // output is allocated and named. Every kind reads its inputs from such a node, so all three see
 // the same data in the same memory.
 class CaseNode
 {
 public:
-    explicit CaseNode(const BenchCase& c) : node(plugin())
+    explicit CaseNode(const BenchCase& c, const refhost::PluginLibrary& library = plugin())
+        : node(library)
     {
         const CaseInputs inputs(c);
-        node.setParameter("Edge", CaseInputs::EdgeParameter);
+        node.setParameter("Edge", c.edge());
         node.setParameter("Outputformat", c.layout == Layout::OneChannel ? 0.0 : 1.0);
         node.setParameter("Nsamples", static_cast<double>(c.samples));
         node.wire(0, refhost::InputData{inputs.phase.values, 0.0});
@@ -68,15 +79,22 @@ void finish(benchmark::State& state, const BenchCase& c)
     state.SetItemsProcessed(state.iterations() * c.elements());
 }
 
-void runCook(benchmark::State& state, const BenchCase& c)
+void runCookOf(benchmark::State& state, const BenchCase& c, const refhost::PluginLibrary& library)
 {
-    CaseNode host(c);
+    CaseNode host(c, library);
     for (auto _ : state) {
         host.node.cookOutput();
         benchmark::DoNotOptimize(host.node.output().samples.data());
         benchmark::ClobberMemory();
     }
     finish(state, c);
+}
+
+void runCook(benchmark::State& state, const BenchCase& c) { runCookOf(state, c, plugin()); }
+
+void runBaseline(benchmark::State& state, const BenchCase& c)
+{
+    runCookOf(state, c, baselinePlugin());
 }
 
 void runPlain(benchmark::State& state, const BenchCase& c)
@@ -92,11 +110,11 @@ void runPlain(benchmark::State& state, const BenchCase& c)
     finish(state, c);
 }
 
-template <bool Generated, bool WidthRows>
+template <bool Divides, bool Generated, bool WidthRows>
 void runFloorOf(benchmark::State& state, const BenchCase& c, const FloorGrid& grid,
                 const OwnedOutput& output)
 {
-    const FloorCook<Generated, WidthRows> floor(grid);
+    const FloorCook<Generated, WidthRows, Divides> floor(grid);
     for (auto _ : state) {
         if (c.layout == Layout::OneChannel)
             floor.oneChannel(output.block.channels);
@@ -107,6 +125,8 @@ void runFloorOf(benchmark::State& state, const BenchCase& c, const FloorGrid& gr
     }
 }
 
+// Divides: the cost floor; otherwise the memory floor.
+template <bool Divides>
 void runFloor(benchmark::State& state, const BenchCase& c)
 {
     const CaseNode host(c);
@@ -115,18 +135,17 @@ void runFloor(benchmark::State& state, const BenchCase& c)
     const InputBlock* edges = host.node.wiredInput(2);
     const FloorGrid grid{offsets != nullptr ? offsets->channelData : nullptr,
                          edges != nullptr ? edges->channelData : nullptr,
-                         c.edges == Edges::Lone ? edges->channelData[0][0]
-                                                : CaseInputs::EdgeParameter,
-                         c.channels, c.samples};
+                         c.edges == Edges::Lone ? edges->channelData[0][0] : c.edge(), c.channels,
+                         c.samples};
     const bool widthRows = c.edges == Edges::Grid;
     if (c.offsetsWired && widthRows)
-        runFloorOf<false, true>(state, c, grid, output);
+        runFloorOf<Divides, false, true>(state, c, grid, output);
     else if (c.offsetsWired)
-        runFloorOf<false, false>(state, c, grid, output);
+        runFloorOf<Divides, false, false>(state, c, grid, output);
     else if (widthRows)
-        runFloorOf<true, true>(state, c, grid, output);
+        runFloorOf<Divides, true, true>(state, c, grid, output);
     else
-        runFloorOf<true, false>(state, c, grid, output);
+        runFloorOf<Divides, true, false>(state, c, grid, output);
     finish(state, c);
 }
 
@@ -143,9 +162,14 @@ std::vector<BenchCase> cases()
     };
     std::vector<BenchCase> all;
     for (const Grid& grid : grids)
-        for (Layout layout : {Layout::OneChannel, Layout::MultiChannels})
+        for (Layout layout : {Layout::OneChannel, Layout::MultiChannels}) {
             for (Edges edges : {Edges::None, Edges::Grid, Edges::Lone})
                 all.push_back({layout, grid.offsetsWired, edges, grid.channels, grid.samples});
+            // A narrow "Edge" saturates generated offsets; "Edge" 2 puts offsets on midpoints.
+            if (grid.samples * grid.channels >= 1000)
+                all.push_back({layout, grid.offsetsWired, Edges::None, grid.channels, grid.samples,
+                               grid.offsetsWired ? EdgeParameter::Ties : EdgeParameter::Narrow});
+        }
     return all;
 }
 
@@ -157,17 +181,16 @@ double fastest(const std::vector<double>& times)
 
 void registerAll()
 {
-    for (const BenchCase& c : cases()) {
-        benchmark::RegisterBenchmark(("cook/" + c.name()).c_str(), runCook, c)
-            ->Unit(benchmark::kMicrosecond)
-            ->ComputeStatistics("min", fastest);
-        benchmark::RegisterBenchmark(("plain/" + c.name()).c_str(), runPlain, c)
-            ->Unit(benchmark::kMicrosecond)
-            ->ComputeStatistics("min", fastest);
-        benchmark::RegisterBenchmark(("floor/" + c.name()).c_str(), runFloor, c)
-            ->Unit(benchmark::kMicrosecond)
-            ->ComputeStatistics("min", fastest);
-    }
+    using Run = void (*)(benchmark::State&, const BenchCase&);
+    const std::pair<const char*, Run> kinds[] = {
+        {"cook", runCook},         {"cook-baseline", runBaseline}, {"plain", runPlain},
+        {"floor", runFloor<true>}, {"memory", runFloor<false>},
+    };
+    for (const BenchCase& c : cases())
+        for (const auto& [kind, run] : kinds)
+            benchmark::RegisterBenchmark((std::string(kind) + "/" + c.name()).c_str(), run, c)
+                ->Unit(benchmark::kMicrosecond)
+                ->ComputeStatistics("min", fastest);
 }
 
 } // namespace

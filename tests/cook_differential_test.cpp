@@ -4,14 +4,17 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include "model/plain_cook.h"
 #include "plugin_fixture.h"
@@ -275,7 +278,21 @@ public:
     }
 };
 
-TEST(CookMatchesPlainModel, BitForBitOverRandomGridsAndInputs)
+// Each kernel body runs these from a test-only module with the body fixed (STAGRA_PLUGIN names it,
+// STAGRA_KERNEL_UNDER_TEST says which body it is); a body the CPU cannot run is skipped.
+class CookMatchesPlainModel : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* kernel = std::getenv("STAGRA_KERNEL_UNDER_TEST");
+        if (kernel != nullptr && std::string_view(kernel) == "Avx2" &&
+            !__builtin_cpu_supports("avx2"))
+            GTEST_SKIP() << "this CPU has no AVX2";
+    }
+};
+
+TEST_F(CookMatchesPlainModel, BitForBitOverRandomGridsAndInputs)
 {
     Draw draw(0x5eed5a7au);
     for (int trialNumber = 0; trialNumber < 3000; ++trialNumber) {
@@ -311,7 +328,7 @@ TEST(CookMatchesPlainModel, BitForBitOverRandomGridsAndInputs)
 // at its smallest in size, and a negative one may round to -0, which the clamp must turn into +0.
 // Both layouts, on a grid walked along its samples and on one walked across its channels, with
 // the width from the parameter, from a lone width and from an edge input as large as the grid.
-TEST(CookMatchesPlainModel, BitForBitAtTinyPhasesAndHugeWidths)
+TEST_F(CookMatchesPlainModel, BitForBitAtTinyPhasesAndHugeWidths)
 {
     const float belowOne = std::nextafter(1.0f, 0.0f);
     const float tiniest = std::bit_cast<float>(1u);
@@ -363,7 +380,7 @@ TEST(CookMatchesPlainModel, BitForBitAtTinyPhasesAndHugeWidths)
 
 // Generated offsets of a long grid come close together, where rounding them to single precision
 // matters most; both layouts, on the clock and on a phase input.
-TEST(CookMatchesPlainModel, BitForBitOnALongGeneratedGrid)
+TEST_F(CookMatchesPlainModel, BitForBitOnALongGeneratedGrid)
 {
     constexpr int32_t Samples = 1000003;
     Wired phase;
@@ -379,6 +396,270 @@ TEST(CookMatchesPlainModel, BitForBitOnALongGeneratedGrid)
             ASSERT_TRUE(firstCooksAlike(inputs, channels, samples))
                 << "format " << format << ", phase " << (phaseWired ? "input" : "clock");
         }
+}
+
+// Offsets that run through every float of stretches of 0..1, with the widths and phases where a
+// product by the reciprocal and the division are most likely to round apart: width 2 or 1.5 at
+// phase 0.5 put a share of the ramps exactly on float midpoints, and widths at the reciprocal's
+// limit (2^1000, the float input's largest, just above it, infinity), at the floor and around 1
+// meet tiny and ordinary phases. Four grid channels, so that the multi-channel layout transposes.
+TEST_F(CookMatchesPlainModel, BitForBitWhereAProductByTheReciprocalRoundsApart)
+{
+    constexpr int32_t Channels = 4;
+    constexpr int32_t Stretch = 2048;
+    std::vector<float> offsets;
+    for (float start : {0.0f, 0x1.0p-24f, 0.125f, 0.25f, 0.5f, 0.75f, 1.0f - Stretch * 0x1.0p-24f})
+        for (int32_t k = 0; k < Stretch; ++k, start = std::nextafter(start, 2.0f))
+            offsets.push_back(start);
+    const int32_t samples = static_cast<int32_t>(offsets.size()) / Channels;
+    Wired grid;
+    for (int32_t c = 0; c < Channels; ++c)
+        grid.channels.emplace_back(offsets.begin() + c * samples,
+                                   offsets.begin() + (c + 1) * samples);
+    const std::vector<double> widths{
+        MinimumEdge, 0.1,     0.5, 1.0,        1.5,
+        2.0,         3.0,     1e6, 0x1.0p1000, std::nextafter(0x1.0p1000, INFINITY),
+        1e300,       INFINITY};
+    const std::vector<float> phases{0.0f, std::bit_cast<float>(1u),   0x1.0p-126f, 0.25f,
+                                    0.5f, std::nextafter(0.5f, 1.0f), 0.75f,       1.0f};
+    for (const double width : widths)
+        for (const float phaseValue : phases)
+            for (const int format : {0, 1}) {
+                Wired phase;
+                phase.channels = {{phaseValue}};
+                RecordingInputs inputs;
+                inputs.values = {{"Edge", width}, {"Outputformat", format}};
+                inputs.blocks[0] = phase.block();
+                inputs.blocks[1] = grid.block();
+                ASSERT_TRUE(format == 0 ? firstCooksAlike(inputs, Channels, samples)
+                                        : firstCooksAlike(inputs, samples, Channels))
+                    << "width " << width << ", phase " << phaseValue << ", format " << format;
+            }
+}
+
+// Ramps where an unchecked product by the reciprocal rounds to the float next to the steps' own,
+// found by a search over random offsets and phases for three widths, and over widths 2j / (q - 2j)
+// for phases of j times 2^-149. A grid of four by five
+// copies of the offset goes through strips in either layout and through the transpose; the width
+// comes from "Edge" and from a lone edge input.
+TEST_F(CookMatchesPlainModel, BitForBitWhereAnUncheckedProductRoundsApart)
+{
+    struct Ramp
+    {
+        double width;
+        float phase;
+        float offset;
+    };
+    const std::vector<Ramp> ramps{
+        {0.1, 0x1.777778p-5f, 0x1.f9e1d2p-1f},
+        {0.1, 0x1.777778p-5f, 0x1.fc900cp-1f},
+        {0.1, 0x1.777778p-4f, 0x1.f28dbap-1f},
+        {0.7, 0x1.aaaaaap-2f, 0x1.e986dcp-1f},
+        {0.7, 0x1.ecccccp-1f, 0x1.11c16p-7f},
+        {0.7, 0x1.dddddep-4f, 0x1.f04caep-1f},
+        {0.7, 0x1.8dbd9p-1f, 0x1.979d78p-6f},
+        {0.01, 0x1.777778p-5f, 0x1.eab3b6p-1f},
+        {0.01, 0x1.777778p-4f, 0x1.d541ap-1f},
+        {0.01, 0x1.777778p-4f, 0x1.d476dp-1f},
+        // Ramps among subnormal floats, which round at a higher bit than normal ones.
+        {0x1.999999999999ap-2, 0x1p-149f, 1.0f},
+        {0x1.7d05f417d05f4p-5, 0x1p-149f, 1.0f},
+        {0x1.5c9882b931057p-5, 0x1p-149f, 1.0f},
+        {0x1.f81f81f81f82p-6, 0x1p-149f, 1.0f},
+    };
+    for (const Ramp& ramp : ramps)
+        for (const bool loneWidth : {false, true})
+            for (const int format : {0, 1}) {
+                Wired phase, grid, edges;
+                phase.channels = {{ramp.phase}};
+                grid.channels.assign(4, std::vector<float>(5, ramp.offset));
+                edges.channels = {{static_cast<float>(ramp.width)}};
+                RecordingInputs inputs;
+                inputs.values = {{"Edge", ramp.width}, {"Outputformat", format}};
+                inputs.blocks[0] = phase.block();
+                inputs.blocks[1] = grid.block();
+                if (loneWidth)
+                    inputs.blocks[2] = edges.block();
+                ASSERT_TRUE(format == 0 ? firstCooksAlike(inputs, 4, 5)
+                                        : firstCooksAlike(inputs, 5, 4))
+                    << "width " << ramp.width << ", phase " << ramp.phase << ", offset "
+                    << ramp.offset << (loneWidth ? ", lone edge input" : "") << ", format "
+                    << format;
+            }
+}
+
+// Generated offsets of grids whose n - 1 is a power of two (offsets exactly on floats) or not,
+// with phases and widths that leave runs of 1 and of 0 of every length, none, or the whole grid,
+// on the clock or a phase input; both layouts. Then grids longer than 2^24 samples, where many
+// samples share one float offset and a run ends inside such a stretch.
+TEST_F(CookMatchesPlainModel, BitForBitOnGeneratedGridsWithSaturatedRuns)
+{
+    // n - 1 of 49 or 239: (n - 1) times the reciprocal of n - 1 is not 1, nor the last offset 0.
+    const std::vector<int32_t> lengths{2, 3, 50, 240, 255, 256, 257, 1025, 4097, 65537, 100003};
+    const std::vector<double> widths{MinimumEdge, 1e-3, 0.3,        1.0,     2.0,
+                                     7.0,         1e6,  0x1.0p1000, INFINITY};
+    const std::vector<float> phases{0.0f, 1e-30f, 1e-3f, 0.25f, 0.5f, 0.999f, 1.0f};
+    for (const int32_t n : lengths)
+        for (const double width : widths)
+            for (size_t p = 0; p <= phases.size(); ++p)
+                for (const int format : {0, 1}) {
+                    Wired phase;
+                    RecordingInputs inputs;
+                    inputs.values = {{"Edge", width}, {"Nsamples", n}, {"Outputformat", format}};
+                    if (p < phases.size()) {
+                        phase.channels = {{phases[p]}};
+                        inputs.blocks[0] = phase.block();
+                    }
+                    ASSERT_TRUE(format == 0 ? firstCooksAlike(inputs, 1, n)
+                                            : firstCooksAlike(inputs, n, 1))
+                        << "n " << n << ", width " << width << ", format " << format << ", phase "
+                        << (p < phases.size() ? std::to_string(phases[p]) : "clock");
+                }
+    constexpr int32_t Longest = (1 << 24) + 3;
+    for (const double width : {0.3, 1e-4}) {
+        Wired phase;
+        phase.channels = {{0.37f}};
+        RecordingInputs inputs;
+        inputs.values = {{"Edge", width}, {"Nsamples", Longest}, {"Outputformat", 0}};
+        inputs.blocks[0] = phase.block();
+        ASSERT_TRUE(firstCooksAlike(inputs, 1, Longest)) << "width " << width;
+    }
+}
+
+// What lets the cook fill the runs of 1 and 0 of generated offsets without computing them: along
+// the grid, the plain model's ramps of one width never rise, whatever the phase and the width
+// (short and long grids, n - 1 a power of two or not, random phases and widths).
+TEST(GeneratedRamps, NeverRiseAlongTheGrid)
+{
+    Draw draw(0x0fa11u);
+    for (const int32_t n : {2, 3, 50, 257, 1000, 4097, 65536, 1000003})
+        for (int trial = 0; trial < 12; ++trial) {
+            const float phaseValue = static_cast<float>(draw.unit());
+            const double width =
+                draw.chance(30) ? MinimumEdge * (1.0 + draw.unit() * 100.0)
+                                : std::ldexp(draw.unit(), static_cast<int>(draw.below(12)) - 6);
+            Wired phase;
+            phase.channels = {{phaseValue}};
+            RecordingInputs inputs;
+            inputs.values = {{"Edge", width}, {"Nsamples", n}, {"Outputformat", 0}};
+            inputs.blocks[0] = phase.block();
+            GuardedOutput modelled(1, n);
+            model::PlainCook plain;
+            plain.cook(&modelled.block, &inputs);
+            for (int32_t i = 1; i < n; ++i)
+                ASSERT_LE(modelled.block.channels[0][i], modelled.block.channels[0][i - 1])
+                    << "n " << n << ", phase " << phaseValue << ", width " << width << ", sample "
+                    << i;
+        }
+}
+
+// The host's own mode, as its inputs see it at every request.
+class ModeRecordingInputs final : public HostInputs
+{
+public:
+    explicit ModeRecordingInputs(const HostInputs& answers) : answers(answers) {}
+
+    const InputBlock* InputBlockAt(int32_t index) const override
+    {
+        modes.push_back(_mm_getcsr());
+        return answers.InputBlockAt(index);
+    }
+    double ParameterValue(const char* name, int32_t component) const override
+    {
+        modes.push_back(_mm_getcsr());
+        return answers.ParameterValue(name, component);
+    }
+
+    mutable std::vector<unsigned> modes;
+
+private:
+    const HostInputs& answers;
+};
+
+// A host thread that flushes to zero, treats denormals as zero and rounds toward zero gets the
+// same bits as the model in the default mode, on subnormal phases, offsets and widths and on the
+// clock over a whole turn; its requests are asked in its own mode, and it finds its mode
+// unchanged after every cook.
+TEST_F(CookMatchesPlainModel, BitForBitWhateverTheHostsFloatingPointMode)
+{
+    constexpr unsigned HostMode =
+        0x1F80u | _MM_FLUSH_ZERO_ON | 0x0040u /* DAZ */ | _MM_ROUND_TOWARD_ZERO;
+    const float tiniest = std::bit_cast<float>(1u);
+    const float subnormal = std::bit_cast<float>(0x00400001u);
+    Wired offsets, edges;
+    offsets.channels = {{0.0f, tiniest, subnormal, 0x1.0p-126f, 0.3f, 1.0f, -tiniest, 0.7f},
+                        {1.0f, 0.999f, subnormal, 0.5f, tiniest, 0.1f, 0.2f, 0.0f}};
+    edges.channels = {{subnormal, 1e30f, 0.25f, tiniest, 3.0f, 1e-5f, 2.0f, 0x1.0p-16f}};
+    const std::vector<float> phases{tiniest, subnormal, 0x1.0p-126f, 0.3f};
+    const std::vector<double> widths{1.0, 1e30, 0x1.0p1001, static_cast<double>(subnormal)};
+
+    struct Case
+    {
+        RecordingInputs inputs;
+        Wired phase;
+        int32_t channels = 0, samples = 0;
+        int cooks = 1;
+    };
+    std::vector<Case> cases;
+    auto add = [&](float phaseValue, double width, bool offsetInput, bool edgeInput, int format) {
+        Case& c = cases.emplace_back();
+        c.inputs.values = {{"Edge", width}, {"Nsamples", 300}, {"Outputformat", format}};
+        if (phaseValue >= 0.0f) {
+            c.phase.channels = {{phaseValue}};
+            c.inputs.blocks[0] = c.phase.block();
+        } else {
+            c.cooks = 250; // the clock goes once around and on
+        }
+        if (offsetInput)
+            c.inputs.blocks[1] = offsets.block();
+        if (edgeInput)
+            c.inputs.blocks[2] = edges.block();
+        const int32_t count = offsetInput ? 2 : 1;
+        const int32_t n = offsetInput ? 8 : 300;
+        c.channels = format == 1 ? n : count;
+        c.samples = format == 1 ? count : n;
+    };
+    cases.reserve(2 * 4 * (phases.size() + 1) * widths.size());
+    for (const int format : {0, 1})
+        for (const bool offsetInput : {false, true})
+            for (const bool edgeInput : {false, true})
+                for (size_t p = 0; p <= phases.size(); ++p)
+                    for (const double width : widths)
+                        add(p < phases.size() ? phases[p] : -1.0f, width, offsetInput, edgeInput,
+                            format);
+
+    // The plug-in's cooks on a thread in the host's mode; each case's last output kept.
+    std::vector<GuardedOutput> cooked;
+    std::vector<unsigned> modesAfterCooks, modesAtRequests;
+    std::thread host([&] {
+        _mm_setcsr(HostMode);
+        for (Case& c : cases) {
+            Instance instance;
+            GuardedOutput& output = cooked.emplace_back(c.channels, c.samples);
+            const ModeRecordingInputs inputs(c.inputs);
+            for (int cook = 0; cook < c.cooks; ++cook) {
+                instance->Cook(&output.block, &inputs);
+                modesAfterCooks.push_back(_mm_getcsr());
+            }
+            modesAtRequests.insert(modesAtRequests.end(), inputs.modes.begin(), inputs.modes.end());
+        }
+    });
+    host.join();
+
+    for (const unsigned mode : modesAfterCooks)
+        ASSERT_EQ(mode & ~0x3Fu, HostMode) << "the host's mode after a cook";
+    for (const unsigned mode : modesAtRequests)
+        ASSERT_EQ(mode & ~0x3Fu, HostMode) << "the host's mode at a request";
+    for (size_t k = 0; k < cases.size(); ++k) {
+        model::PlainCook plain;
+        GuardedOutput modelled(cases[k].channels, cases[k].samples);
+        for (int cook = 0; cook < cases[k].cooks; ++cook)
+            plain.cook(&modelled.block, &cases[k].inputs);
+        const size_t at = firstDifference(cooked[k].arena, modelled.arena);
+        ASSERT_EQ(at, modelled.arena.size())
+            << "case " << k << ": cooked " << bits(cooked[k].arena[at]) << ", modelled "
+            << bits(modelled.arena[at]);
+    }
 }
 
 } // namespace

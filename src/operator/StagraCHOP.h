@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host/CHOP_CPlusPlusBase.h"
+#include "operator/ramp_kernels.h"
 
 class StagraCHOP : public CHOP_CPlusPlusBase
 {
@@ -19,7 +20,8 @@ private:
     // The edge width used in place of any width at or below it, or NaN.
     double edgeFloor(double width) const { return width > minimumEdge ? width : minimumEdge; }
 
-    const NodeInfo* nodeInfo; // kept for the object's life, never looked into
-    double minimumEdge;       // 2^-16, set once at creation
-    double phaseClock;        // in [0, 1): advanced by every cook, the only state between cooks
+    const NodeInfo* nodeInfo;  // kept for the object's life, never looked into
+    double minimumEdge;        // 2^-16, set once at creation
+    stagra::RampKernel kernel; // the element loops' body for this CPU, chosen once at creation
+    double phaseClock;         // in [0, 1): advanced by every cook, the only state between cooks
 };

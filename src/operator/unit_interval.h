@@ -1,10 +1,12 @@
 // The clamp applied to the phase sample, to every offset and to every result.
 #pragma once
 
+#include "operator/always_inline.h"
+
 namespace stagra {
 
 // At or below 0 (-0 included) gives +0, above 1 gives 1; NaN fails both tests and passes through.
-inline double clampToUnit(double x)
+STAGRA_ALWAYS_INLINE double clampToUnit(double x)
 {
     if (x <= 0.0)
         return 0.0;

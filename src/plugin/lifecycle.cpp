@@ -1,8 +1,10 @@
 #include "operator/StagraCHOP.h"
 
 // 0x1p-16 is 2 to the power -16 exactly, the value the power function gives for it; written as
-// a literal so that no build calls the math library for a constant.
-StagraCHOP::StagraCHOP(const NodeInfo* info) : nodeInfo(info), minimumEdge(0x1p-16), phaseClock(0.0)
+// a literal so that no build calls the math library for a constant. The CPU is asked for its
+// kernel once here: asking on every cook would cost a small cook more than its elements.
+StagraCHOP::StagraCHOP(const NodeInfo* info)
+    : nodeInfo(info), minimumEdge(0x1p-16), kernel(stagra::fastestRampKernel()), phaseClock(0.0)
 {
 }
 

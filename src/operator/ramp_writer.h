@@ -1,0 +1,86 @@
+// A RampJob written by one kernel body K: its offset and width sources picked, each with its
+// own instantiation of the grid walk, and the saturated runs of generated offsets filled.
+#pragma once
+
+#include <stdint.h>
+
+#include "operator/midpoint_sample.h"
+#include "operator/parameter_names.h"
+#include "operator/ramp_grid.h"
+#include "operator/ramp_kernels.h"
+#include "operator/ramp_operands.h"
+#include "operator/saturated_runs.h"
+
+namespace stagra {
+
+// Grids of generated offsets shorter than this are computed whole: finding their runs would
+// cost more than it saves.
+inline constexpr int32_t ShortestSearchedGrid = 256;
+
+template <typename K>
+void writeRampsWith(const RampJob& job)
+{
+    auto write = [&](const auto& offsets, const auto& widths, grid::SampleRange samples) {
+        if (job.format == OneChannelLayout)
+            grid::writeOneChannel<K>(offsets, widths, job.phase, job.channels, samples, job.output);
+        else
+            grid::writeMultiChannels<K>(offsets, widths, job.phase, job.channels, samples,
+                                        job.output);
+    };
+    // One shared width: by its reciprocal, unless the ramps lie on midpoints too often.
+    const ReciprocalWidth width = ReciprocalWidth::of(job.width);
+    auto withWidth = [&](const auto& offsets, auto offsetAt, grid::SampleRange samples) {
+        if (rampsOftenOnMidpoints<K>(job, width, offsetAt))
+            write(offsets, grid::DividingWidth<K>{job.width}, samples);
+        else
+            write(offsets, grid::ConstantWidth<K>{width}, samples);
+    };
+    const grid::SampleRange everySample{0, job.samples};
+    auto withWidths = [&](const auto& offsets, auto offsetAt) {
+        switch (job.widthSource) {
+        case WidthSource::Constant:
+            withWidth(offsets, offsetAt, everySample);
+            break;
+        case WidthSource::Grid:
+            write(offsets, grid::WidthGrid<K>{job.widthRows, job.minimumWidth}, everySample);
+            break;
+        case WidthSource::ShortInput:
+            write(offsets,
+                  grid::WidthInput<K>{job.widthRows, job.lastWidthChannel, job.lastWidthSample,
+                                      job.minimumWidth},
+                  everySample);
+            break;
+        }
+    };
+
+    if (job.offsetRows != nullptr) {
+        withWidths(grid::OffsetInput<K>{job.offsetRows},
+                   [&](int32_t j, int32_t i) { return static_cast<double>(job.offsetRows[j][i]); });
+        return;
+    }
+    const grid::GeneratedOffsets<K> generated{GeneratedScale::of(job.lastSample)};
+    const double last = static_cast<double>(job.lastSample);
+    auto generatedAt = [&](int32_t, int32_t i) {
+        return static_cast<double>(static_cast<float>(1.0 - static_cast<double>(i) / last));
+    };
+    if (job.widthSource != WidthSource::Constant || job.samples < ShortestSearchedGrid) {
+        withWidths(generated, generatedAt);
+        return;
+    }
+    // One grid channel: in the one-channel layout one output row, in the other one output
+    // channel per sample.
+    const SaturatedRuns runs = saturatedRuns<K>(job.phase, job.width, job.lastSample, job.samples);
+    auto fill = [&](int32_t first, int32_t end, float value) {
+        if (job.format == OneChannelLayout)
+            K::fill(job.output[0], first, end, value);
+        else
+            for (int32_t i = first; i < end; ++i)
+                job.output[i][0] = value;
+    };
+    fill(0, runs.rising, 1.0f);
+    if (runs.rising < runs.falling)
+        withWidth(generated, generatedAt, grid::SampleRange{runs.rising, runs.falling});
+    fill(runs.falling, job.samples, 0.0f);
+}
+
+} // namespace stagra
