@@ -36,6 +36,10 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t MostReport = size_t{1} << 20;
 // How often the wait looks whether the child has exited.
 constexpr std::chrono::milliseconds Tick{5};
+#if !defined(_WIN32)
+constexpr int ReportDescriptor = 3;
+constexpr int RecordDescriptor = 4;
+#endif
 
 void keepReport(std::string& report, const char* bytes, size_t count)
 {
@@ -372,6 +376,8 @@ ChildOutcome runChild(const std::string& program, std::vector<std::string> argum
     // Descendants that leave the child's group (setsid) come here when their parent dies, so
     // that they can be found and ended.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
+    // A child that ends before it has read its token must not take this process with it.
+    std::signal(SIGPIPE, SIG_IGN);
 
     int output[2] = {-1, -1};
     int input[2] = {-1, -1};
@@ -391,25 +397,37 @@ ChildOutcome runChild(const std::string& program, std::vector<std::string> argum
         return outcome;
     }
     ActivityRecord record;
+    // The child inherits its standard streams and its two channels, at 3 and 4, and nothing
+    // else this process has open. The channels are first moved above those numbers, so that
+    // putting one in place cannot overwrite the other.
+    const int reportAbove = channels != nullptr ? fcntl(report[1], F_DUPFD_CLOEXEC, 10) : -1;
+    const int recordAbove = channels != nullptr && record.usable()
+                                ? fcntl(static_cast<int>(record.inheritable()), F_DUPFD_CLOEXEC, 10)
+                                : -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
-    if (channels != nullptr) {
-        // A descriptor put on itself loses its close-on-exec flag: the child alone inherits it.
-        posix_spawn_file_actions_adddup2(&actions, report[1], report[1]);
-        arguments.insert(arguments.end(), {"--report-channel", std::to_string(report[1])});
-        if (record.usable()) {
-            const int shared = static_cast<int>(record.inheritable());
-            posix_spawn_file_actions_adddup2(&actions, shared, shared);
-            arguments.insert(arguments.end(), {"--activity-record", std::to_string(shared)});
-        }
+    if (reportAbove >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, reportAbove, ReportDescriptor);
+        arguments.insert(arguments.end(), {"--report-channel", std::to_string(ReportDescriptor)});
     }
+    if (recordAbove >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, recordAbove, RecordDescriptor);
+        arguments.insert(arguments.end(), {"--activity-record", std::to_string(RecordDescriptor)});
+    }
+    posix_spawn_file_actions_addclosefrom_np(&actions, RecordDescriptor + 1);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0); // a group of its own, named by its pid
+    // A group of its own, named by its pid; and SIGPIPE as a program starts with it, though this
+    // process ignores it.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attributes, 0);
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -421,6 +439,9 @@ ChildOutcome runChild(const std::string& program, std::vector<std::string> argum
         posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
+    for (int above : {reportAbove, recordAbove})
+        if (above >= 0)
+            close(above);
     for (int* end : {&output[1], &input[0], &report[1]})
         if (*end >= 0) {
             close(*end);

@@ -79,7 +79,7 @@ std::string replay(const RunOptions& options, const Check& check)
 // Judges a check from how its process ended, what it reported on its channel and the figures it
 // reported, not from anything it printed.
 CheckOutcome judge(const Check& check, const ChildOutcome& child, const std::string& token,
-                   const RunOptions& options)
+                   std::chrono::milliseconds timeLimit)
 {
     CheckOutcome outcome;
     outcome.name = check.name;
@@ -91,7 +91,6 @@ CheckOutcome judge(const Check& check, const ChildOutcome& child, const std::str
     const std::string where = child.activity.empty() ? "" : ", " + child.activity;
     const auto unplanned = [&](const std::string& what) {
         outcome.reason = what + where;
-        outcome.replay = replay(options, check);
         return outcome;
     };
     switch (child.ending) {
@@ -99,21 +98,25 @@ CheckOutcome judge(const Check& check, const ChildOutcome& child, const std::str
         outcome.reason = "could not run: " + child.problem;
         return outcome;
     case ChildOutcome::Ending::TimedOut:
-        return unplanned("hung: still running after " +
-                         std::to_string(options.timeLimit.count() / 1000) + " s, so it was killed");
+        return unplanned("hung: still running after " + std::to_string(timeLimit.count() / 1000) +
+                         " s, so it was killed");
     case ChildOutcome::Ending::Crashed:
         return unplanned("crashed with " + child.crash);
     case ChildOutcome::Ending::Exited:
         break;
     }
-    if (report.foreignLines > 0) {
-        outcome.reason = text::counted(static_cast<int64_t>(report.foreignLines), "line") +
-                         " without this run's token reached the check's report channel: "
-                         "something besides the check wrote there";
+    const std::string tampering =
+        report.foreignLines == 0
+            ? ""
+            : text::counted(static_cast<int64_t>(report.foreignLines), "line") +
+                  " without this run's token reached the check's report channel: something "
+                  "besides the check wrote there";
+    if (report.failure) {
+        outcome.reason = *report.failure + (tampering.empty() ? "" : "; and " + tampering);
         return outcome;
     }
-    if (report.failure) {
-        outcome.reason = *report.failure;
+    if (!tampering.empty()) {
+        outcome.reason = tampering;
         return outcome;
     }
     if (report.passed && check.judge != nullptr) {
@@ -185,18 +188,15 @@ void printReport(const RunOptions& options, const std::vector<CheckOutcome>& out
             std::cout << "\noutput of " << outcome.name << " ("
                       << text::counted(static_cast<int64_t>(outcome.outputBytes), "byte") << "):\n"
                       << outcome.output << (outcome.output.ends_with('\n') ? "" : "\n");
+    if (failed > 0)
+        std::cout << "\n";
     for (const CheckOutcome& outcome : outcomes)
-        if (!outcome.replay.empty())
-            std::cout << "\nreplay " << outcome.name << ": " << outcome.replay << "\n";
+        if (!outcome.passed)
+            std::cout << "replay " << outcome.name << ": " << outcome.replay << "\n";
 
     std::cout << "\n"
               << outcomes.size() << " checks, " << outcomes.size() - failed << " passed, " << failed
               << " failed\n";
-    if (failed > 0)
-        std::cout << "replay: stagra validate --plugin "
-                  << text::printable(options.settings.pluginPath) << " --seed "
-                  << options.settings.seed << " --iterations " << options.settings.iterations
-                  << " --filter NAME\n";
 }
 
 } // namespace
@@ -222,7 +222,9 @@ std::vector<CheckOutcome> runChecks(const RunOptions& options)
             {"validate", "--run-check", check.name, "--plugin", settings.pluginPath, "--seed",
              std::to_string(settings.seed), "--iterations", std::to_string(settings.iterations)},
             options.timeLimit, &channels);
-        outcomes.push_back(judge(check, child, channels.token, options));
+        outcomes.push_back(judge(check, child, channels.token, options.timeLimit));
+        if (!outcomes.back().passed)
+            outcomes.back().replay = replay(options, check);
         outcomes.back().seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     }

@@ -19,7 +19,7 @@ struct CheckOutcome
     std::string reason;     // for a failure: what went wrong, in one line
     std::string output;     // the start and end of what the check's process printed
     size_t outputBytes = 0; // how much it printed in all
-    std::string replay;     // for a crash, a hang or an early exit: the command that replays it
+    std::string replay;     // for a failure: the command that runs this check again alike
     double seconds = 0.0;
 };
 
