@@ -17,7 +17,7 @@ namespace stagra::validate {
 namespace {
 
 constexpr uint64_t OutputLimit = uint64_t{16} << 20;
-constexpr int32_t ConcurrentObjects = 4;
+constexpr int32_t ConcurrentObjects = 8;
 
 std::unique_ptr<refhost::Node> newNode(const refhost::PluginLibrary& library)
 {
@@ -161,7 +161,7 @@ void checkIsolation(const CheckSettings& settings)
     const TracedLibrary library(settings.pluginPath);
     const refhost::ParameterPage page = declaredPage(library);
     const int32_t inputCount = inputCountOf(library.describe());
-    const int32_t cooksEach = std::max(settings.iterations / ConcurrentObjects, 50);
+    const int32_t cooksEach = std::max(settings.iterations, 50);
 
     std::vector<Sequence> sequences;
     for (int32_t object = 0; object < ConcurrentObjects; ++object)
