@@ -152,6 +152,7 @@ TracedLibrary::TracedLibrary(const std::string& path)
     fillPluginInfo = tracedFillPluginInfo;
     createInstance = tracedCreateInstance;
     destroyInstance = tracedDestroyInstance;
+    setActivity({}); // loaded: a check names its own steps from here on
 }
 
 TracedLibrary::~TracedLibrary()
