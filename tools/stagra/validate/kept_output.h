@@ -12,7 +12,7 @@ class KeptOutput
 {
 public:
     // Keeps up to `edge` bytes of the start and as many of the end.
-    explicit KeptOutput(size_t edge = size_t{8} << 10) : edge(edge) {}
+    explicit KeptOutput(size_t edge = size_t{4} << 10) : edge(edge) {}
 
     void append(std::string_view bytes);
 
