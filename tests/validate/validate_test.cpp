@@ -92,16 +92,8 @@ TEST_P(SoundPlugins, PassEveryCheck)
     EXPECT_EQ(failures(outcomes), "");
 }
 
-// Output of any size, and processes left behind, do not make a sound plug-in fail.
-const std::vector<std::string> SoundLibraries
-{
-    "StagraCHOP", "faulty_none", "faulty_chatter",
-#if !defined(_WIN32)
-        "faulty_lingering_child"
-#endif
-};
-
-INSTANTIATE_TEST_SUITE_P(Libraries, SoundPlugins, ::testing::ValuesIn(SoundLibraries));
+// Sound plug-ins that print a lot or leave processes behind are below, with what they test.
+INSTANTIATE_TEST_SUITE_P(Libraries, SoundPlugins, ::testing::Values("StagraCHOP", "faulty_none"));
 
 struct FaultCase
 {
@@ -257,6 +249,7 @@ std::vector<std::string> processesNaming(const std::string& library)
     return found;
 }
 
+// Its children would be found by their command line, so no other test runs this plug-in.
 TEST(LingeringChildren, NeitherStretchTheRunNorOutliveIt)
 {
     const std::string library = refhost::libraryBesideExecutable("faulty_lingering_child");
