@@ -4,8 +4,10 @@
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
-#include <psapi.h>
 #include <windows.h>
+
+// Needs the types of windows.h.
+#include <psapi.h>
 #else
 #include <malloc.h>
 
