@@ -52,7 +52,7 @@ void checkMemory(const CheckSettings& settings)
                     describe(steps[k % Configurations]));
         cycle(library, steps[k % Configurations]);
     }
-    const std::optional<HeapFigure> before = heapInUse();
+    const std::optional<uint64_t> before = heapInUse();
     if (!before)
         fail("this system gives no figure of the heap in use");
     for (int32_t k = 1; k <= settings.iterations; ++k) {
@@ -60,9 +60,9 @@ void checkMemory(const CheckSettings& settings)
         setActivity("cycle " + std::to_string(k) + ": " + describe(step));
         cycle(library, step);
     }
-    const std::optional<HeapFigure> after = heapInUse();
-    reportMeasure("heap-before", before->bytes);
-    reportMeasure("heap-after", after ? after->bytes : before->bytes);
+    const std::optional<uint64_t> after = heapInUse();
+    reportMeasure("heap-before", *before);
+    reportMeasure("heap-after", after.value_or(*before));
     reportMeasure("objects", static_cast<uint64_t>(settings.iterations));
 }
 

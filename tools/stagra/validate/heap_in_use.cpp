@@ -1,39 +1,34 @@
 #include "stagra/validate/heap_in_use.h"
 
 #include <cstddef>
-
-#if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
-// Needs the types of windows.h.
-#include <psapi.h>
-#else
 #include <malloc.h>
 
+#if !defined(_WIN32)
 // Part of every sanitizer runtime, absent without one.
 extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 #endif
 
 namespace stagra::validate {
 
-std::optional<HeapFigure> heapInUse()
+std::optional<uint64_t> heapInUse()
 {
 #if defined(_WIN32)
-    PROCESS_MEMORY_COUNTERS_EX counters{};
-    counters.cb = sizeof counters;
-    if (!K32GetProcessMemoryInfo(GetCurrentProcess(),
-                                 reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                                 sizeof counters) ||
-        counters.PrivateUsage == 0)
+    // The C runtime's heap, block by block: slow for a large heap, but a check's is small.
+    _HEAPINFO entry{};
+    uint64_t used = 0;
+    int status = _HEAPOK;
+    while ((status = _heapwalk(&entry)) == _HEAPOK)
+        if (entry._useflag == _USEDENTRY)
+            used += entry._size;
+    if (status != _HEAPEND && status != _HEAPEMPTY)
         return std::nullopt;
-    return HeapFigure{counters.PrivateUsage, "private bytes"};
+    return used;
 #else
     if (__sanitizer_get_current_allocated_bytes != nullptr)
-        return HeapFigure{__sanitizer_get_current_allocated_bytes(), "sanitizer heap"};
+        return __sanitizer_get_current_allocated_bytes();
     // Blocks in use in the arenas, plus the large ones the C library maps on their own.
     const struct mallinfo2 figures = mallinfo2();
-    return HeapFigure{figures.uordblks + figures.hblkhd, "heap"};
+    return figures.uordblks + figures.hblkhd;
 #endif
 }
 
