@@ -160,7 +160,8 @@ void setActivity(std::string_view step)
     ActivitySlot& slot = ownSlot();
     const size_t length = std::min(step.size(), sizeof slot.step);
     slot.length.store(0);
-    std::memcpy(slot.step, step.data(), length);
+    if (length > 0) // an empty view may hold no pointer at all
+        std::memcpy(slot.step, step.data(), length);
     slot.length.store(static_cast<uint32_t>(length));
 }
 
