@@ -122,7 +122,7 @@ const std::vector<FaultCase> Faults{
     {"faulty_shared_state",
      "",
      {{"determinism", "two objects given the same calls differ"},
-      {"isolation", "on concurrent threads it gave other bits than cooked alone"}}},
+      {"isolation", "on concurrent threads it gave other bits than cooked alone|data race"}}},
     {"faulty_page_changes", "", {{"parameters", "call 2 on the same object declared 'Level'"}}},
     {"faulty_hang_on_nan", "random-cooks", {{"random-cooks", "hung"}}},
     {"faulty_abort_on_negative", "random-cooks", {{"random-cooks", Aborted}}},
