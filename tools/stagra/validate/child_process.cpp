@@ -502,7 +502,9 @@ ChildOutcome runChild(const std::string& program, std::vector<std::string> argum
             waitid(P_PID, static_cast<id_t>(child), &ending, WEXITED | WNOHANG | WNOWAIT) == 0 &&
             ending.si_pid == child;
     }
+    // The child too, by its pid: it may have moved to another group.
     kill(-child, SIGKILL);
+    kill(child, SIGKILL);
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     endDescendants();

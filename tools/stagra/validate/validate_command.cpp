@@ -98,8 +98,10 @@ CheckOutcome judge(const Check& check, const ChildOutcome& child, const std::str
         outcome.reason = "could not run: " + child.problem;
         return outcome;
     case ChildOutcome::Ending::TimedOut:
+        // One that reported and then did not end hangs in its exit: a static destructor, say.
         return unplanned("hung: still running after " + std::to_string(timeLimit.count() / 1000) +
-                         " s, so it was killed");
+                         " s" + (report.passed ? ", though it had reported a pass" : "") +
+                         ", so it was killed");
     case ChildOutcome::Ending::Crashed:
         return unplanned("crashed with " + child.crash);
     case ChildOutcome::Ending::Exited:
