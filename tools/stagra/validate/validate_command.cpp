@@ -7,16 +7,13 @@
 #include <optional>
 #include <random>
 
-#include "refhost/host_error.h"
 #include "refhost/plugin_library.h"
-#include "text/errors.h"
-#include "text/input_text.h"
-#include "text/quoting.h"
-
 #include "stagra/validate/child_check.h"
 #include "stagra/validate/child_process.h"
 #include "stagra/validate/report_channel.h"
 #include "text/counts.h"
+#include "text/errors.h"
+#include "text/quoting.h"
 
 namespace stagra::validate {
 
