@@ -131,14 +131,18 @@ std::string ActivityRecord::describe() const
 {
     if (layout == nullptr)
         return {};
+    // The threads inside the plug-in; when none is, what the check's own thread was doing. A
+    // thread outside it only repeats the step it was last on.
+    bool anyCall = false;
+    for (const ActivitySlot& record : layout->slots)
+        anyCall = anyCall || record.call.load() != 0;
     std::string text;
     for (int slot = 0; slot < ActivitySlots; ++slot) {
         // The child may have scribbled here, or died mid-write: read nothing past the slot.
         const ActivitySlot& record = layout->slots[slot];
         const uint32_t call = record.call.load();
         const size_t length = std::min<size_t>(record.length.load(), sizeof record.step);
-        // A worker that is not inside the plug-in only repeats what it was last given.
-        if ((length == 0 && call == 0) || (slot > 0 && call == 0))
+        if (anyCall ? call == 0 : (slot > 0 || length == 0))
             continue;
         std::string clause;
         if (call != 0)
