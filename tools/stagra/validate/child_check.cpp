@@ -57,7 +57,7 @@ int runCheckInChild(const std::string& name, const CheckSettings& settings, uint
     if (activityRecord)
         attachActivityRecord(*activityRecord);
     if (!openReportChannel(reportChannel)) {
-        std::fputs("stagra: the process of a check is started by stagra validate\n", stderr);
+        std::fputs("stagra: the process of a check got no token or report channel\n", stderr);
         return 2;
     }
     const std::string failure = runCheck(name, settings);

@@ -10,8 +10,8 @@
 
 namespace stagra::validate {
 
-// Returns the process's exit status: 0 when the check passed, 1 when it failed, 2 when the
-// process was not started by a validator (no token or channel).
+// Returns the process's exit status: 0 when the check passed, 1 when it failed, 2 when it got no
+// token or no channel.
 int runCheckInChild(const std::string& name, const CheckSettings& settings, uint64_t reportChannel,
                     std::optional<uint64_t> activityRecord);
 

@@ -233,9 +233,14 @@ std::vector<CheckOutcome> runChecks(const RunOptions& options)
 int runValidate(const Request& request)
 {
     RunOptions run = runOptions(request);
-    if (request.childCheck)
-        return runCheckInChild(*request.childCheck, run.settings, request.reportChannel.value_or(0),
+    if (request.childCheck) {
+        // Checked before the child waits on its standard input for a token that never comes.
+        if (!request.reportChannel)
+            throw text::UsageError(
+                "the process of a check is started by stagra validate, not by hand");
+        return runCheckInChild(*request.childCheck, run.settings, *request.reportChannel,
                                request.activityRecord);
+    }
 
     if (request.list) {
         for (const Check& check : selectedChecks(run.filter))
