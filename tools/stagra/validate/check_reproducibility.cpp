@@ -18,6 +18,8 @@ namespace {
 
 constexpr uint64_t OutputLimit = uint64_t{16} << 20;
 constexpr int32_t ConcurrentObjects = 8;
+// Each object's thread notes its activity in a slot of its own, after the check's own.
+static_assert(ConcurrentObjects < ActivitySlots);
 
 std::unique_ptr<refhost::Node> newNode(const refhost::PluginLibrary& library)
 {
