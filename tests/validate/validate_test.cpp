@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
+
+#if !defined(_WIN32)
+#include <filesystem>
+#endif
 
 #include "refhost/plugin_library.h"
 #include "stagra/validate/child_process.h"
+#include "stagra/validate/kept_output.h"
 #include "stagra/validate/validate_command.h"
 
 using namespace stagra::validate;
@@ -27,12 +33,16 @@ std::string stagraProgram()
     return self.substr(0, self.find_last_of("/\\") + 1) + name;
 }
 
+// Fewer iterations than a user runs, for a quick suite; the default where a case needs it.
+constexpr int32_t QuickIterations = 200;
+
 std::vector<CheckOutcome> validate(const std::string& library, const std::string& filter = "",
-                                   std::chrono::milliseconds timeLimit = std::chrono::seconds(120))
+                                   std::chrono::milliseconds timeLimit = std::chrono::seconds(120),
+                                   int32_t iterations = QuickIterations)
 {
     RunOptions options;
     options.program = stagraProgram();
-    options.settings = CheckSettings{refhost::libraryBesideExecutable(library), Seed, 200};
+    options.settings = CheckSettings{refhost::libraryBesideExecutable(library), Seed, iterations};
     options.filter = filter;
     options.timeLimit = timeLimit;
     return runChecks(options);
@@ -82,6 +92,7 @@ TEST_P(SoundPlugins, PassEveryCheck)
     EXPECT_EQ(failures(outcomes), "");
 }
 
+// Sound plug-ins that print a lot or leave processes behind are below, with what they test.
 INSTANTIATE_TEST_SUITE_P(Libraries, SoundPlugins, ::testing::Values("StagraCHOP", "faulty_none"));
 
 struct FaultCase
@@ -89,6 +100,7 @@ struct FaultCase
     std::string library;
     std::string filter;                         // the checks to run; all when empty
     std::map<std::string, std::string> failing; // each check named fails, for one of the reasons
+    int32_t iterations = QuickIterations;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.library; }
@@ -110,10 +122,23 @@ const std::vector<FaultCase> Faults{
     {"faulty_shared_state",
      "",
      {{"determinism", "two objects given the same calls differ"},
-      {"isolation", "on concurrent threads it gave other bits than cooked alone"}}},
+      {"isolation", "on concurrent threads it gave other bits than cooked alone|data race"}}},
     {"faulty_page_changes", "", {{"parameters", "call 2 on the same object declared 'Level'"}}},
     {"faulty_hang_on_nan", "random-cooks", {{"random-cooks", "hung"}}},
     {"faulty_abort_on_negative", "random-cooks", {{"random-cooks", Aborted}}},
+    {"faulty_exit_on_nan",
+     "random-cooks",
+     {{"random-cooks", "exited without its report, in Cook, at cook "}}},
+    // Pass lines on every descriptor pass nothing: the real fault is found, and the forgery too.
+    {"faulty_forged_pass",
+     "",
+     {{"random-cooks", "outside [0, 1]"}, {"lifecycle", "without this run's token"}}},
+    {"faulty_leak", "memory", {{"memory", "bytes an object (256 allowed)"}}},
+    // At the iterations a user gets by default; a sanitized build may name the race itself.
+    {"faulty_static_buffer",
+     "isolation",
+     {{"isolation", "other bits than cooked alone|data race"}},
+     Request{}.iterations},
 };
 
 // Checks that never cook, which a fault in the cook must leave passing.
@@ -127,7 +152,8 @@ TEST_P(PlantedFaults, FailTheirCheckAndNoOther)
 {
     const FaultCase& fault = GetParam();
     const std::vector<CheckOutcome> outcomes =
-        validate(fault.library, fault.filter, std::chrono::seconds(fault.filter.empty() ? 120 : 3));
+        validate(fault.library, fault.filter, std::chrono::seconds(fault.filter.empty() ? 120 : 3),
+                 fault.iterations);
     for (const auto& [name, reason] : fault.failing) {
         const CheckOutcome& outcome = outcomeOf(outcomes, name);
         EXPECT_FALSE(outcome.passed) << name;
@@ -135,20 +161,107 @@ TEST_P(PlantedFaults, FailTheirCheckAndNoOther)
     }
     if (fault.filter.empty()) {
         for (const std::string& name : CookFree)
-            EXPECT_TRUE(outcomeOf(outcomes, name).passed) << failures(outcomes);
+            if (fault.failing.count(name) == 0) {
+                EXPECT_TRUE(outcomeOf(outcomes, name).passed) << failures(outcomes);
+            }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, PlantedFaults, ::testing::ValuesIn(Faults),
                          [](const auto& info) { return info.param.library; });
 
-TEST(CrashReport, NamesTheCookThatCrashed)
+TEST(CrashReport, NamesTheCallAndTheCookThatCrashed)
 {
     const std::vector<CheckOutcome> outcomes = validate("faulty_store_past_end", "guarded");
     ASSERT_EQ(outcomes.size(), 1u);
-    EXPECT_NE(outcomes[0].reason.find(", in cook "), std::string::npos) << outcomes[0].reason;
+    EXPECT_NE(outcomes[0].reason.find(", in Cook, at cook "), std::string::npos)
+        << outcomes[0].reason;
     EXPECT_NE(outcomes[0].reason.find(", guarded "), std::string::npos) << outcomes[0].reason;
+    EXPECT_NE(outcomes[0].replay.find("--seed " + std::to_string(Seed) +
+                                      " --iterations 200 --filter guarded-output"),
+              std::string::npos)
+        << outcomes[0].replay;
 }
+
+TEST(HangReport, NamesTheCallUnderWay)
+{
+    const std::vector<CheckOutcome> outcomes =
+        validate("faulty_hang_on_nan", "random-cooks", std::chrono::seconds(2));
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_NE(outcomes[0].reason.find("hung: still running after 2 s, so it was killed, in Cook, "
+                                      "at cook "),
+              std::string::npos)
+        << outcomes[0].reason;
+    EXPECT_LT(outcomes[0].seconds, 10.0);
+}
+
+TEST(MemoryReport, NamesTheGrowthOfEachObject)
+{
+    const std::vector<CheckOutcome> outcomes = validate("faulty_leak", "memory");
+    ASSERT_EQ(outcomes.size(), 1u);
+    const std::string& reason = outcomes[0].reason;
+    const size_t end = reason.find(" bytes an object");
+    ASSERT_NE(end, std::string::npos) << reason;
+    const size_t start = reason.rfind(' ', end - 1) + 1;
+    const long perObject = std::stol(reason.substr(start, end - start));
+    // The plug-in loses 64 KiB an object; the allocator may add its bookkeeping.
+    EXPECT_GE(perObject, 65536) << reason;
+    EXPECT_LE(perObject, 65536 + 256) << reason;
+}
+
+TEST(KeptOutput, KeepsTheStartAndTheEndAndCountsWhatIsLeftOut)
+{
+    KeptOutput kept(16);
+    kept.append("start:");
+    for (int k = 0; k < 1000; ++k)
+        kept.append("0123456789");
+    kept.append(":end");
+    EXPECT_EQ(kept.total(), 10010u);
+    EXPECT_EQ(kept.text(), "start:0123456789\n[... 9978 bytes left out ...]\n890123456789:end");
+
+    KeptOutput small(16);
+    small.append("short");
+    EXPECT_EQ(small.text(), "short");
+}
+
+TEST(ChattyPlugin, PassesWithASmallReport)
+{
+    const ChildOutcome run =
+        runChild(stagraProgram(),
+                 {"validate", "--plugin", refhost::libraryBesideExecutable("faulty_chatter")},
+                 std::chrono::seconds(120));
+    ASSERT_EQ(run.ending, ChildOutcome::Ending::Exited) << run.crash << run.problem;
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_LT(run.outputBytes, size_t{64} << 10);
+}
+
+#if !defined(_WIN32)
+// The processes whose command line names `library`, other than this one.
+std::vector<std::string> processesNaming(const std::string& library)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream file(entry.path() / "cmdline", std::ios::binary);
+        std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (line.find(library) != std::string::npos)
+            found.push_back(entry.path().filename().string());
+    }
+    return found;
+}
+
+// Its children would be found by their command line, so no other test runs this plug-in.
+TEST(LingeringChildren, NeitherStretchTheRunNorOutliveIt)
+{
+    const std::string library = refhost::libraryBesideExecutable("faulty_lingering_child");
+    const auto started = std::chrono::steady_clock::now();
+    const std::vector<CheckOutcome> outcomes = validate("faulty_lingering_child");
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(failures(outcomes), "");
+    EXPECT_LT(seconds, 30.0); // the children sleep for ten minutes
+    EXPECT_EQ(processesNaming(library), std::vector<std::string>{});
+}
+#endif
 
 struct CommandCase
 {
@@ -167,7 +280,7 @@ const std::vector<CommandCase> Commands{
     {"FailingRunShowsReasonAndReplay",
      {"--plugin", "faulty_page_changes", "--seed", "9", "--filter", "param"},
      1,
-     "--seed 9 --iterations 500 --filter NAME"},
+     "--seed 9 --iterations 500 --filter parameters\n"},
     {"OnlyFailedHidesPasses",
      {"--plugin", "faulty_page_changes", "--filter", "e", "--only-failed"},
      1,
@@ -177,6 +290,10 @@ const std::vector<CommandCase> Commands{
     {"UnknownFilter", {"--filter", "nothing"}, 2, "no check is named like 'nothing'"},
     {"MissingValue", {"--seed"}, 2, "--seed needs a value"},
     {"MissingPlugin", {"--plugin", "no/such/library.so"}, 1, "no plug-in library at"},
+    {"CheckProcessNeedsTheValidator",
+     {"--run-check", "exports"},
+     2,
+     "the process of a check is started by stagra validate"},
 };
 
 class Command : public ::testing::TestWithParam<CommandCase>

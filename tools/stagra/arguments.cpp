@@ -32,6 +32,8 @@ constexpr OptionName OptionNames[] = {
     {Option::List, "--list", false},
     {Option::OnlyFailed, "--only-failed", false},
     {Option::RunCheck, "--run-check", true},
+    {Option::ReportChannel, "--report-channel", true},
+    {Option::ActivityRecord, "--activity-record", true},
 };
 
 // The whole of `text` as a decimal count no smaller than `least`, or a usage error.
@@ -137,6 +139,12 @@ Arguments parseArguments(std::span<const std::string> args, std::initializer_lis
             break;
         case Option::RunCheck:
             result.runCheck = value;
+            break;
+        case Option::ReportChannel:
+            result.reportChannel = count(value, known->name, 0, UINT64_MAX);
+            break;
+        case Option::ActivityRecord:
+            result.activityRecord = count(value, known->name, 0, UINT64_MAX);
             break;
         }
     }

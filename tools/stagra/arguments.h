@@ -28,7 +28,10 @@ enum class Option {
     TimeLimit,
     List,
     OnlyFailed,
-    RunCheck, // not listed in the help: how the validator starts the process of one check
+    // Not listed in the help: how the validator starts the process of one check.
+    RunCheck,
+    ReportChannel,
+    ActivityRecord,
 };
 
 struct Arguments
@@ -48,6 +51,8 @@ struct Arguments
     bool list = false;
     bool onlyFailed = false;
     std::optional<std::string> runCheck;
+    std::optional<uint64_t> reportChannel;
+    std::optional<uint64_t> activityRecord;
 };
 
 // Reads `args` (the words after the subcommand) accepting only the options in `accepted`;

@@ -10,7 +10,8 @@ int runValidate(Words args)
     const Arguments parsed =
         parseArguments(args,
                        {Option::Plugin, Option::Seed, Option::Iterations, Option::Filter,
-                        Option::TimeLimit, Option::List, Option::OnlyFailed, Option::RunCheck},
+                        Option::TimeLimit, Option::List, Option::OnlyFailed, Option::RunCheck,
+                        Option::ReportChannel, Option::ActivityRecord},
                        "validate");
     validate::Request request;
     request.pluginPath = parsed.pluginPath;
@@ -21,6 +22,8 @@ int runValidate(Words args)
     request.list = parsed.list;
     request.onlyFailed = parsed.onlyFailed;
     request.childCheck = parsed.runCheck;
+    request.reportChannel = parsed.reportChannel;
+    request.activityRecord = parsed.activityRecord;
     return validate::runValidate(request);
 }
 

@@ -21,6 +21,9 @@ const std::vector<Check>& allChecks()
         {"determinism", "two objects given the same calls give the same bits", checkDeterminism},
         {"isolation", "objects cooked on concurrent threads give the bits they give one by one",
          checkIsolation},
+        {"memory",
+         "an object made, cooked and destroyed per iteration leaves the heap in use as it was",
+         checkMemory, judgeMemory},
     };
     return checks;
 }

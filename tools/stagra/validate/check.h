@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ struct Check
     const char* description;
     // Returns normally when the plug-in passes; throws CheckFailure, or crashes, when not.
     void (*run)(const CheckSettings& settings);
+    // For a check whose verdict the validator reaches itself from the figures the check's process
+    // reports: the fault those figures show, or empty.
+    std::string (*judge)(const std::map<std::string, uint64_t>& measures) = nullptr;
 };
 
 // Every check, in the order they run and are listed.
@@ -45,5 +49,7 @@ void checkRandomCooks(const CheckSettings& settings);
 void checkGuardedOutput(const CheckSettings& settings);
 void checkDeterminism(const CheckSettings& settings);
 void checkIsolation(const CheckSettings& settings);
+void checkMemory(const CheckSettings& settings);
+std::string judgeMemory(const std::map<std::string, uint64_t>& measures);
 
 } // namespace stagra::validate

@@ -8,9 +8,10 @@
 #include "refhost/host_string.h"
 #include "refhost/output_shape.h"
 #include "refhost/plugin_instance.h"
+#include "stagra/validate/activity_record.h"
 #include "stagra/validate/check.h"
 #include "stagra/validate/cook_steps.h"
-#include "stagra/validate/crash_context.h"
+#include "stagra/validate/traced_library.h"
 #include "text/counts.h"
 
 namespace stagra::validate {
@@ -153,7 +154,7 @@ BlockShape blockShape(Random& random, BlockShape declared)
 
 void checkGuardedOutput(const CheckSettings& settings)
 {
-    const refhost::PluginLibrary library(settings.pluginPath);
+    const TracedLibrary library(settings.pluginPath);
     const refhost::PluginInstance object(library);
     refhost::ParameterPage page;
     object->DefineParameters(&page);

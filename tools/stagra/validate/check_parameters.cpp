@@ -7,6 +7,7 @@
 #include "refhost/plugin_instance.h"
 #include "stagra/validate/check.h"
 #include "stagra/validate/cook_steps.h"
+#include "stagra/validate/traced_library.h"
 #include "text/number_text.h"
 
 namespace stagra::validate {
@@ -142,7 +143,7 @@ void requireReadBack(refhost::Node& node)
 
 void checkParameters(const CheckSettings& settings)
 {
-    const refhost::PluginLibrary library(settings.pluginPath);
+    const TracedLibrary library(settings.pluginPath);
     {
         const refhost::PluginInstance first(library);
         const refhost::PluginInstance second(library);

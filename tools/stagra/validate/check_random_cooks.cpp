@@ -6,9 +6,10 @@
 #include <memory>
 
 #include "refhost/host_error.h"
+#include "stagra/validate/activity_record.h"
 #include "stagra/validate/check.h"
 #include "stagra/validate/cook_steps.h"
-#include "stagra/validate/crash_context.h"
+#include "stagra/validate/traced_library.h"
 #include "text/number_text.h"
 
 namespace stagra::validate {
@@ -37,7 +38,7 @@ std::unique_ptr<refhost::Node> newNode(const refhost::PluginLibrary& library)
 
 void checkRandomCooks(const CheckSettings& settings)
 {
-    const refhost::PluginLibrary library(settings.pluginPath);
+    const TracedLibrary library(settings.pluginPath);
     const refhost::ParameterPage page = declaredPage(library);
     StepSource steps(streamSeed(settings.seed, "random-cooks"), page,
                      inputCountOf(library.describe()), InputSizes::UpToLarge);

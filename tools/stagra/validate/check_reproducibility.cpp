@@ -6,9 +6,10 @@
 #include <thread>
 
 #include "refhost/host_error.h"
+#include "stagra/validate/activity_record.h"
 #include "stagra/validate/check.h"
 #include "stagra/validate/cook_steps.h"
-#include "stagra/validate/crash_context.h"
+#include "stagra/validate/traced_library.h"
 #include "text/number_text.h"
 
 namespace stagra::validate {
@@ -16,7 +17,9 @@ namespace stagra::validate {
 namespace {
 
 constexpr uint64_t OutputLimit = uint64_t{16} << 20;
-constexpr int32_t ConcurrentObjects = 4;
+constexpr int32_t ConcurrentObjects = 8;
+// Each object's thread notes its activity in a slot of its own, after the check's own.
+static_assert(ConcurrentObjects < ActivitySlots);
 
 std::unique_ptr<refhost::Node> newNode(const refhost::PluginLibrary& library)
 {
@@ -86,7 +89,7 @@ class Sequence
 public:
     Sequence(uint64_t seed, int32_t object, const refhost::ParameterPage& page, int32_t inputCount,
              int32_t cooks)
-        : seed(streamSeed(seed, "isolation " + std::to_string(object))), page(page),
+        : seed(streamSeed(seed, "isolation " + std::to_string(object))), object(object), page(page),
           inputCount(inputCount), cooks(cooks)
     {
     }
@@ -99,7 +102,10 @@ public:
         StepSource source = steps();
         std::vector<uint64_t> fingerprints;
         for (int32_t cook = 0; cook < cooks; ++cook) {
-            apply(source.next(), node);
+            const CookStep& step = source.next();
+            setActivity("object " + std::to_string(object + 1) + ", cook " +
+                        std::to_string(cook + 1) + ": " + describe(step));
+            apply(step, node);
             const bool wasCooked = cooked(node);
             fingerprints.push_back(fingerprint(wasCooked, node.output()));
         }
@@ -116,6 +122,7 @@ public:
 
 private:
     uint64_t seed;
+    int32_t object;
     const refhost::ParameterPage& page;
     int32_t inputCount;
     int32_t cooks;
@@ -125,7 +132,7 @@ private:
 
 void checkDeterminism(const CheckSettings& settings)
 {
-    const refhost::PluginLibrary library(settings.pluginPath);
+    const TracedLibrary library(settings.pluginPath);
     const refhost::ParameterPage page = declaredPage(library);
     StepSource steps(streamSeed(settings.seed, "determinism"), page,
                      inputCountOf(library.describe()), InputSizes::Moderate);
@@ -153,10 +160,10 @@ void checkDeterminism(const CheckSettings& settings)
 
 void checkIsolation(const CheckSettings& settings)
 {
-    const refhost::PluginLibrary library(settings.pluginPath);
+    const TracedLibrary library(settings.pluginPath);
     const refhost::ParameterPage page = declaredPage(library);
     const int32_t inputCount = inputCountOf(library.describe());
-    const int32_t cooksEach = std::max(settings.iterations / ConcurrentObjects, 50);
+    const int32_t cooksEach = std::max(settings.iterations, 50);
 
     std::vector<Sequence> sequences;
     for (int32_t object = 0; object < ConcurrentObjects; ++object)
@@ -175,6 +182,7 @@ void checkIsolation(const CheckSettings& settings)
     std::vector<std::thread> threads;
     for (int32_t object = 0; object < ConcurrentObjects; ++object)
         threads.emplace_back([&, object] {
+            useActivitySlot(object + 1);
             // Every thread starts cooking at the same moment, so that the cooks overlap.
             waiting.fetch_sub(1);
             while (waiting.load() > 0)

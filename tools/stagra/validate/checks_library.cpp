@@ -4,8 +4,10 @@
 #include <set>
 
 #include "refhost/plugin_library.h"
+#include "stagra/validate/activity_record.h"
 #include "stagra/validate/check.h"
 #include "stagra/validate/random.h"
+#include "stagra/validate/traced_library.h"
 
 namespace stagra::validate {
 
@@ -47,12 +49,12 @@ bool isOperatorType(const std::string& type)
 void checkExports(const CheckSettings& settings)
 {
     // Loading resolves all three and throws, naming the one missing, when it cannot.
-    const refhost::PluginLibrary library(settings.pluginPath);
+    const TracedLibrary library(settings.pluginPath);
 }
 
 void checkDescription(const CheckSettings& settings)
 {
-    const refhost::PluginLibrary library(settings.pluginPath);
+    const TracedLibrary library(settings.pluginPath);
     const refhost::PluginInfo first = library.describe();
     if (first.interfaceVersion != CHOPInterfaceVersion)
         fail("interface version " + std::to_string(first.interfaceVersion) +
@@ -74,7 +76,7 @@ void checkDescription(const CheckSettings& settings)
 
 void checkLifecycle(const CheckSettings& settings)
 {
-    const refhost::PluginLibrary library(settings.pluginPath);
+    const TracedLibrary library(settings.pluginPath);
     library.destroyInstance(nullptr);
 
     constexpr int Creations = 10000;
@@ -92,8 +94,9 @@ void checkLifecycle(const CheckSettings& settings)
                 library.destroyInstance(nullptr);
             continue;
         }
-        slot = library.createInstance(nullptr);
         ++made;
+        setActivity("creation " + std::to_string(made));
+        slot = library.createInstance(nullptr);
         if (slot == nullptr)
             fail("creation " + std::to_string(made) + " made no object");
         if (!alive.insert(slot).second)

@@ -4,16 +4,22 @@
 #include <cstdio>
 #include <thread>
 
+#include "stagra/validate/activity_record.h"
+#include "stagra/validate/kept_output.h"
+
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,13 +32,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A child that prints without end is still read to its end, but only this much is kept.
-constexpr size_t MostOutput = size_t{1} << 20;
+// Of the report channel no more than this is read: a check reports a few lines.
+constexpr size_t MostReport = size_t{1} << 20;
+// How often the wait looks whether the child has exited.
+constexpr std::chrono::milliseconds Tick{5};
+#if !defined(_WIN32)
+constexpr int ReportDescriptor = 3;
+constexpr int RecordDescriptor = 4;
+#endif
 
-void keep(std::string& output, const char* bytes, size_t count)
+void keepReport(std::string& report, const char* bytes, size_t count)
 {
-    if (output.size() < MostOutput)
-        output.append(bytes, std::min(count, MostOutput - output.size()));
+    report.append(bytes, std::min(count, MostReport - std::min(MostReport, report.size())));
 }
 
 #if defined(_WIN32)
@@ -138,19 +149,57 @@ ChildOutcome notStarted(const std::string& what, int error)
 
 #endif
 
-} // namespace
-
 #if defined(_WIN32)
 
-ChildOutcome runChild(const std::string& program, const std::vector<std::string>& arguments,
-                      std::chrono::milliseconds timeLimit)
+// Reads what a pipe holds now without waiting for more.
+template <typename Keep>
+void drainPipe(HANDLE pipe, Keep&& keep)
+{
+    char buffer[65536];
+    DWORD available = 0;
+    while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+        DWORD got = 0;
+        if (!ReadFile(pipe, buffer, std::min<DWORD>(available, sizeof buffer), &got, nullptr) ||
+            got == 0)
+            return;
+        keep(buffer, got);
+    }
+}
+
+// A handle as a number on a command line, and back.
+std::string handleNumber(HANDLE handle)
+{
+    return std::to_string(reinterpret_cast<uintptr_t>(handle));
+}
+
+} // namespace
+
+ChildOutcome runChild(const std::string& program, std::vector<std::string> arguments,
+                      std::chrono::milliseconds timeLimit, const CheckChannels* channels)
 {
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE readEnd = nullptr;
-    HANDLE writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0))
+    HANDLE outputRead = nullptr, outputWrite = nullptr, inputRead = nullptr, inputWrite = nullptr;
+    HANDLE reportRead = nullptr, reportWrite = nullptr;
+    if (!CreatePipe(&outputRead, &outputWrite, &inheritable, 0))
         return notStarted("cannot make a pipe");
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    if (!CreatePipe(&inputRead, &inputWrite, &inheritable, 0) ||
+        (channels != nullptr && !CreatePipe(&reportRead, &reportWrite, &inheritable, 0))) {
+        ChildOutcome outcome = notStarted("cannot make a pipe");
+        for (HANDLE handle : {outputRead, outputWrite, inputRead, inputWrite})
+            if (handle != nullptr)
+                CloseHandle(handle);
+        return outcome;
+    }
+    SetHandleInformation(outputRead, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(inputWrite, HANDLE_FLAG_INHERIT, 0);
+    ActivityRecord record;
+    if (channels != nullptr) {
+        SetHandleInformation(reportRead, HANDLE_FLAG_INHERIT, 0);
+        arguments.insert(arguments.end(), {"--report-channel", handleNumber(reportWrite)});
+        if (record.usable())
+            arguments.insert(arguments.end(),
+                             {"--activity-record", std::to_string(record.inheritable())});
+    }
 
     std::string commandLine = quoted(program);
     for (const std::string& argument : arguments) {
@@ -158,40 +207,80 @@ ChildOutcome runChild(const std::string& program, const std::vector<std::string>
         commandLine += quoted(argument);
     }
 
+    // Every process the child starts joins its job, and ends with it.
+    HANDLE job = CreateJobObjectA(nullptr, nullptr);
+    if (job != nullptr) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    }
+
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
+    startup.hStdInput = inputRead;
+    startup.hStdOutput = outputWrite;
+    startup.hStdError = outputWrite;
     PROCESS_INFORMATION process{};
     const BOOL started = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                        0, nullptr, nullptr, &startup, &process);
-    CloseHandle(writeEnd);
+                                        CREATE_SUSPENDED, nullptr, nullptr, &startup, &process);
+    ChildOutcome outcome = started ? ChildOutcome{} : notStarted("cannot start " + program);
+    for (HANDLE handle : {outputWrite, inputRead, reportWrite})
+        if (handle != nullptr)
+            CloseHandle(handle);
     if (!started) {
-        ChildOutcome outcome = notStarted("cannot start " + program);
-        CloseHandle(readEnd);
+        for (HANDLE handle : {outputRead, inputWrite, reportRead, job})
+            if (handle != nullptr)
+                CloseHandle(handle);
         return outcome;
     }
+    // Where jobs cannot nest (or are not there at all) the child alone is ended at the end.
+    const bool inJob = job != nullptr && AssignProcessToJobObject(job, process.hProcess);
+    ResumeThread(process.hThread);
     CloseHandle(process.hThread);
 
-    ChildOutcome outcome;
-    // The pipe is drained on its own thread so that a talkative child never blocks on it.
-    std::thread reader([&] {
-        char buffer[4096];
-        DWORD got = 0;
-        while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
-            keep(outcome.output, buffer, got);
-    });
-    const DWORD waited =
-        WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeLimit.count()));
-    if (waited == WAIT_TIMEOUT) {
-        TerminateProcess(process.hProcess, 1);
-        WaitForSingleObject(process.hProcess, INFINITE);
-        outcome.ending = ChildOutcome::Ending::TimedOut;
+    if (channels != nullptr) {
+        const std::string line = channels->token + "\n";
+        DWORD written = 0;
+        WriteFile(inputWrite, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
     }
-    reader.join();
-    CloseHandle(readEnd);
+    CloseHandle(inputWrite);
+
+    KeptOutput kept;
+    const auto keepOutput = [&](const char* bytes, DWORD count) {
+        kept.append(std::string_view(bytes, count));
+    };
+    const auto keepReported = [&](const char* bytes, DWORD count) {
+        keepReport(outcome.report, bytes, count);
+    };
+    const auto drain = [&] {
+        drainPipe(outputRead, keepOutput);
+        if (reportRead != nullptr)
+            drainPipe(reportRead, keepReported);
+    };
+    const Clock::time_point deadline = Clock::now() + timeLimit;
+    bool exited = false;
+    while (!exited) {
+        drain();
+        if (Clock::now() >= deadline) {
+            outcome.ending = ChildOutcome::Ending::TimedOut;
+            break;
+        }
+        exited = WaitForSingleObject(process.hProcess, static_cast<DWORD>(Tick.count())) ==
+                 WAIT_OBJECT_0;
+    }
+    if (inJob)
+        TerminateJobObject(job, 1);
+    if (!exited)
+        TerminateProcess(process.hProcess, 1);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    drain();
+    for (HANDLE handle : {outputRead, reportRead, job})
+        if (handle != nullptr)
+            CloseHandle(handle);
+    outcome.output = kept.text();
+    outcome.outputBytes = kept.total();
+    outcome.activity = record.describe();
 
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
@@ -211,76 +300,221 @@ ChildOutcome runChild(const std::string& program, const std::vector<std::string>
 
 #else
 
-ChildOutcome runChild(const std::string& program, const std::vector<std::string>& arguments,
-                      std::chrono::milliseconds timeLimit)
+// Reads what a descriptor holds now without waiting for more; false at its end.
+template <typename Keep>
+bool drainDescriptor(int descriptor, Keep&& keep)
 {
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0)
-        return notStarted("cannot make a pipe", errno);
+    char buffer[65536];
+    while (true) {
+        const ssize_t got = read(descriptor, buffer, sizeof buffer);
+        if (got > 0) {
+            keep(buffer, static_cast<size_t>(got));
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+}
+
+// The processes whose parent is this one, read from /proc.
+std::vector<pid_t> childrenOfThisProcess()
+{
+    std::vector<pid_t> children;
+    DIR* folder = opendir("/proc");
+    if (folder == nullptr)
+        return children;
+    const pid_t self = getpid();
+    while (const dirent* entry = readdir(folder)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0')
+            continue;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+        FILE* stat = std::fopen(path, "r");
+        if (stat == nullptr)
+            continue;
+        char line[1024];
+        const size_t got = std::fread(line, 1, sizeof line - 1, stat);
+        std::fclose(stat);
+        line[got] = '\0';
+        // "pid (name) state ppid ...": the name may hold anything, so read after its last ')'.
+        const char* close = std::strrchr(line, ')');
+        char state = 0;
+        long parent = 0;
+        if (close != nullptr && std::sscanf(close + 1, " %c %ld", &state, &parent) == 2 &&
+            parent == self)
+            children.push_back(static_cast<pid_t>(pid));
+    }
+    closedir(folder);
+    return children;
+}
+
+// Ends every process left below this one. As this process is their reaper, a process whose
+// parent died is reparented here: kill what is here, reap it, and look again until nothing is.
+void endDescendants()
+{
+    for (int round = 0; round < 10000; ++round) {
+        int status = 0;
+        pid_t reaped = 0;
+        while ((reaped = waitpid(-1, &status, WNOHANG)) > 0) {
+        }
+        if (reaped < 0 && errno == ECHILD)
+            return;
+        for (pid_t child : childrenOfThisProcess())
+            kill(child, SIGKILL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+} // namespace
+
+ChildOutcome runChild(const std::string& program, std::vector<std::string> arguments,
+                      std::chrono::milliseconds timeLimit, const CheckChannels* channels)
+{
+    // Descendants that leave the child's group (setsid) come here when their parent dies, so
+    // that they can be found and ended.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    // A child that ends before it has read its token must not take this process with it.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    int output[2] = {-1, -1};
+    int input[2] = {-1, -1};
+    int report[2] = {-1, -1};
+    const auto closeAll = [&] {
+        for (int* ends : {output, input, report})
+            for (int k = 0; k < 2; ++k)
+                if (ends[k] >= 0) {
+                    close(ends[k]);
+                    ends[k] = -1;
+                }
+    };
+    if (pipe2(output, O_CLOEXEC) != 0 || pipe2(input, O_CLOEXEC) != 0 ||
+        (channels != nullptr && pipe2(report, O_CLOEXEC) != 0)) {
+        ChildOutcome outcome = notStarted("cannot make a pipe", errno);
+        closeAll();
+        return outcome;
+    }
+    ActivityRecord record;
+    // The child inherits its standard streams and its two channels, at 3 and 4, and nothing
+    // else this process has open. The channels are first moved above those numbers, so that
+    // putting one in place cannot overwrite the other.
+    const int reportAbove = channels != nullptr ? fcntl(report[1], F_DUPFD_CLOEXEC, 10) : -1;
+    const int recordAbove = channels != nullptr && record.usable()
+                                ? fcntl(static_cast<int>(record.inheritable()), F_DUPFD_CLOEXEC, 10)
+                                : -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
+    if (reportAbove >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, reportAbove, ReportDescriptor);
+        arguments.insert(arguments.end(), {"--report-channel", std::to_string(ReportDescriptor)});
+    }
+    if (recordAbove >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, recordAbove, RecordDescriptor);
+        arguments.insert(arguments.end(), {"--activity-record", std::to_string(RecordDescriptor)});
+    }
+    posix_spawn_file_actions_addclosefrom_np(&actions, RecordDescriptor + 1);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // A group of its own, named by its pid; and SIGPIPE as a program starts with it, though this
+    // process ignores it.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attributes, 0);
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
     pid_t child = 0;
     const int failed =
-        posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    close(ends[1]);
+    posix_spawnattr_destroy(&attributes);
+    for (int above : {reportAbove, recordAbove})
+        if (above >= 0)
+            close(above);
+    for (int* end : {&output[1], &input[0], &report[1]})
+        if (*end >= 0) {
+            close(*end);
+            *end = -1;
+        }
     if (failed != 0) {
-        close(ends[0]);
+        closeAll();
         return notStarted("cannot start " + program, failed);
     }
 
+    if (channels != nullptr) {
+        const std::string line = channels->token + "\n";
+        const ssize_t written = write(input[1], line.data(), line.size());
+        static_cast<void>(written); // a child that ended at once is judged by how it ended
+    }
+    close(input[1]);
+    input[1] = -1;
+    fcntl(output[0], F_SETFL, O_NONBLOCK);
+    if (report[0] >= 0)
+        fcntl(report[0], F_SETFL, O_NONBLOCK);
+
     ChildOutcome outcome;
+    KeptOutput kept;
+    const auto keepOutput = [&](const char* bytes, size_t count) {
+        kept.append(std::string_view(bytes, count));
+    };
+    const auto keepReported = [&](const char* bytes, size_t count) {
+        keepReport(outcome.report, bytes, count);
+    };
+    bool outputOpen = true;
+    bool reportOpen = report[0] >= 0;
+    const auto drain = [&] {
+        if (outputOpen)
+            outputOpen = drainDescriptor(output[0], keepOutput);
+        if (reportOpen)
+            reportOpen = drainDescriptor(report[0], keepReported);
+    };
+
+    // The verdict is taken when the child exits, not when its output ends: what it started may
+    // hold copies of the pipes for as long as it likes.
     const Clock::time_point deadline = Clock::now() + timeLimit;
-    bool open = true;
-    while (open) {
+    int status = 0;
+    bool exited = false;
+    while (!exited) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {
             outcome.ending = ChildOutcome::Ending::TimedOut;
             break;
         }
-        pollfd readable{ends[0], POLLIN, 0};
-        const int ready = poll(&readable, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            continue; // the deadline is checked at the top
-        char buffer[4096];
-        const ssize_t got = read(ends[0], buffer, sizeof buffer);
-        if (got > 0)
-            keep(outcome.output, buffer, static_cast<size_t>(got));
-        else if (got == 0 || errno != EINTR)
-            open = false;
+        pollfd readable[2] = {{outputOpen ? output[0] : -1, POLLIN, 0},
+                              {reportOpen ? report[0] : -1, POLLIN, 0}};
+        poll(readable, 2, static_cast<int>(std::min<int64_t>(left.count(), Tick.count())));
+        drain();
+        // Seen but not reaped, so that its group keeps its number until the group is killed.
+        siginfo_t ending{};
+        exited =
+            waitid(P_PID, static_cast<id_t>(child), &ending, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            ending.si_pid == child;
     }
-    close(ends[0]);
-
-    // A child may close its output and still run on: the deadline holds for the wait too.
-    int status = 0;
-    while (outcome.ending != ChildOutcome::Ending::TimedOut) {
-        const pid_t ended = waitpid(child, &status, WNOHANG);
-        if (ended == child)
-            break;
-        if (ended < 0 && errno != EINTR)
-            break;
-        if (Clock::now() >= deadline)
-            outcome.ending = ChildOutcome::Ending::TimedOut;
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The child too, by its pid: it may have moved to another group.
+    kill(-child, SIGKILL);
+    kill(child, SIGKILL);
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (outcome.ending == ChildOutcome::Ending::TimedOut) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
+    endDescendants();
+    drain();
+    closeAll();
+    outcome.output = kept.text();
+    outcome.outputBytes = kept.total();
+    outcome.activity = record.describe();
+    if (outcome.ending == ChildOutcome::Ending::TimedOut)
         return outcome;
-    }
     if (WIFSIGNALED(status)) {
         outcome.ending = ChildOutcome::Ending::Crashed;
         outcome.crash = signalName(WTERMSIG(status));

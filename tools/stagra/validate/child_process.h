@@ -1,4 +1,5 @@
-// Running one program as a child process with a time limit, capturing everything it prints.
+// Running one program as a child process with a time limit, in a process group (a job object on
+// Windows) of its own that is ended with it, draining everything it prints as it runs.
 #pragma once
 
 #include <chrono>
@@ -7,21 +8,35 @@
 
 namespace stagra::validate {
 
-// How a child process ended, and what it wrote to its standard output and error (interleaved).
+// How a child process ended and what the validator read of it.
 struct ChildOutcome
 {
     enum class Ending { Exited, Crashed, TimedOut, NotStarted };
 
     Ending ending = Ending::NotStarted;
-    int exitStatus = 0;  // Exited: the status the child returned
-    std::string crash;   // Crashed: the signal or exception that ended it, by name
-    std::string output;  // standard output and error as captured
-    std::string problem; // NotStarted: why the system could not start it
+    int exitStatus = 0;     // Exited: the status the child returned
+    std::string crash;      // Crashed: the signal or exception that ended it, by name
+    std::string output;     // standard output and error, interleaved: their start and end
+    size_t outputBytes = 0; // how much the child printed in all
+    std::string report;     // what arrived on the report channel
+    std::string activity;   // what the child's activity record said at its end
+    std::string problem;    // NotStarted: why the system could not start it
 };
 
-// Runs `program` with `arguments` and waits at most `timeLimit` for it; a child still running
-// then is killed. The child inherits the environment and the working folder.
-ChildOutcome runChild(const std::string& program, const std::vector<std::string>& arguments,
-                      std::chrono::milliseconds timeLimit);
+// What a check's child is given besides its arguments: the token for its standard input, a
+// report channel and an activity record, whose numbers are added to its arguments as
+// `--report-channel N --activity-record M`.
+struct CheckChannels
+{
+    std::string token;
+};
+
+// Runs `program` with `arguments` and waits for it to exit, at most `timeLimit`; a child still
+// running then is killed. Either way every process it started is ended before this returns,
+// those that left its group among them (on Linux this process becomes their reaper; on Windows
+// a job object holds them). The child inherits the environment and the working folder; its
+// standard input is at its end, or holds the token.
+ChildOutcome runChild(const std::string& program, std::vector<std::string> arguments,
+                      std::chrono::milliseconds timeLimit, const CheckChannels* channels = nullptr);
 
 } // namespace stagra::validate

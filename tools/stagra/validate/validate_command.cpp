@@ -7,27 +7,17 @@
 #include <optional>
 #include <random>
 
-#include "refhost/host_error.h"
 #include "refhost/plugin_library.h"
-#include "text/errors.h"
-#include "text/input_text.h"
-#include "text/quoting.h"
-
-#if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#endif
-
+#include "stagra/validate/child_check.h"
 #include "stagra/validate/child_process.h"
-#include "stagra/validate/crash_context.h"
+#include "stagra/validate/report_channel.h"
+#include "text/counts.h"
+#include "text/errors.h"
+#include "text/quoting.h"
 
 namespace stagra::validate {
 
 namespace {
-
-constexpr const char* Verdict = "stagra-check: ";
-constexpr const char* PassVerdict = "pass";
-constexpr const char* FailVerdict = "fail: ";
 
 uint64_t freshSeed()
 {
@@ -56,41 +46,6 @@ RunOptions runOptions(const Request& request)
     return run;
 }
 
-// The process of one check: run it and print the verdict as the last line.
-int runInChild(const std::string& name, const CheckSettings& settings)
-{
-#if defined(_WIN32)
-    // A crash ends the process with its exception code instead of opening a dialog.
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-#endif
-    reportActivityOnCrash();
-    const std::vector<Check>& checks = allChecks();
-    const auto check =
-        std::find_if(checks.begin(), checks.end(), [&](const Check& c) { return name == c.name; });
-    std::string failure;
-    if (check == checks.end()) {
-        failure = "no check is named '" + name + "'";
-    } else {
-        try {
-            check->run(settings);
-        } catch (const CheckFailure& fault) {
-            failure = fault.what();
-        } catch (const refhost::HostError& refusal) {
-            failure = refusal.what(); // a library the host cannot load or a node it cannot make
-        } catch (const std::exception& error) {
-            failure = std::string("an exception escaped: ") + error.what();
-        } catch (...) {
-            failure = "an exception of unknown type escaped";
-        }
-    }
-    // The verdict is the one line the validator reads back, so it holds no line break.
-    std::fflush(stderr);
-    std::printf("\n%s%s%s\n", Verdict, failure.empty() ? PassVerdict : FailVerdict,
-                text::printable(failure).c_str());
-    std::fflush(stdout);
-    return failure.empty() ? 0 : 1;
-}
-
 // The first line of a sanitizer's report that says what it found.
 std::string sanitizerFinding(const std::string& output)
 {
@@ -110,62 +65,75 @@ std::string sanitizerFinding(const std::string& output)
     return {};
 }
 
-// Judges a check from how its process ended and what it printed.
-CheckOutcome judge(const std::string& name, const ChildOutcome& child,
+// The options that run `check` again exactly as this run did.
+std::string replay(const RunOptions& options, const Check& check)
+{
+    return "stagra validate --plugin " + text::printable(options.settings.pluginPath) + " --seed " +
+           std::to_string(options.settings.seed) + " --iterations " +
+           std::to_string(options.settings.iterations) + " --filter " + check.name;
+}
+
+// Judges a check from how its process ended, what it reported on its channel and the figures it
+// reported, not from anything it printed.
+CheckOutcome judge(const Check& check, const ChildOutcome& child, const std::string& token,
                    std::chrono::milliseconds timeLimit)
 {
     CheckOutcome outcome;
-    outcome.name = name;
-    std::optional<std::string> verdict;
-    std::string activity; // what the check was doing when it crashed
-    size_t line = 0;
-    while (line < child.output.size()) {
-        size_t end = child.output.find('\n', line);
-        if (end == std::string::npos)
-            end = child.output.size();
-        std::string text = child.output.substr(line, end - line);
-        if (!text.empty() && text.back() == '\r') // a Windows child's text-mode output
-            text.pop_back();
-        if (text.rfind(ActivityMarker, 0) == 0)
-            activity = text.substr(ActivityMarker.size());
-        else if (text.rfind(Verdict, 0) == 0)
-            verdict = text.substr(std::char_traits<char>::length(Verdict));
-        else if (!text.empty())
-            outcome.output += text + "\n";
-        line = end + 1;
-    }
+    outcome.name = check.name;
+    outcome.output = child.output;
+    outcome.outputBytes = child.outputBytes;
+    const ChildReport report = readReport(child.report, token);
 
-    const std::string finding = text::printable(sanitizerFinding(outcome.output));
-    const std::string during = activity.empty() ? "" : ", in " + text::printable(activity);
+    // For an ending the check did not choose: the call under way and the step it was on.
+    const std::string where = child.activity.empty() ? "" : ", " + child.activity;
+    const auto unplanned = [&](const std::string& what) {
+        outcome.reason = what + where;
+        return outcome;
+    };
     switch (child.ending) {
     case ChildOutcome::Ending::NotStarted:
         outcome.reason = "could not run: " + child.problem;
         return outcome;
     case ChildOutcome::Ending::TimedOut:
-        outcome.reason = "hung: no verdict within " + std::to_string(timeLimit.count() / 1000) +
-                         " s, so it was killed";
-        return outcome;
+        // One that reported and then did not end hangs in its exit: a static destructor, say.
+        return unplanned("hung: still running after " + std::to_string(timeLimit.count() / 1000) +
+                         " s" + (report.passed ? ", though it had reported a pass" : "") +
+                         ", so it was killed");
     case ChildOutcome::Ending::Crashed:
-        outcome.reason = "crashed with " + child.crash + during;
-        return outcome;
+        return unplanned("crashed with " + child.crash);
     case ChildOutcome::Ending::Exited:
         break;
     }
-    if (verdict && verdict->rfind(FailVerdict, 0) == 0) {
-        outcome.reason = verdict->substr(std::char_traits<char>::length(FailVerdict)) + during;
+    const std::string tampering =
+        report.foreignLines == 0
+            ? ""
+            : text::counted(static_cast<int64_t>(report.foreignLines), "line") +
+                  " without this run's token reached the check's report channel: something "
+                  "besides the check wrote there";
+    if (report.failure) {
+        outcome.reason = *report.failure + (tampering.empty() ? "" : "; and " + tampering);
         return outcome;
+    }
+    if (!tampering.empty()) {
+        outcome.reason = tampering;
+        return outcome;
+    }
+    if (report.passed && check.judge != nullptr) {
+        outcome.reason = check.judge(report.measures);
+        if (!outcome.reason.empty())
+            return outcome;
     }
     if (child.exitStatus != 0) {
-        outcome.reason =
-            (!finding.empty() ? finding
-                              : "exited with status " + std::to_string(child.exitStatus) +
-                                    (verdict ? " after passing" : " without a verdict")) +
-            during;
-        return outcome;
+        const std::string finding = text::printable(sanitizerFinding(child.output));
+        return unplanned(
+            !finding.empty()
+                ? finding
+                : "exited with status " + std::to_string(child.exitStatus) +
+                      (report.passed ? " after reporting a pass" : " without its report"));
     }
-    outcome.passed = verdict && *verdict == PassVerdict;
-    if (!outcome.passed)
-        outcome.reason = "exited without a verdict";
+    if (!report.passed)
+        return unplanned("exited without its report");
+    outcome.passed = true;
     return outcome;
 }
 
@@ -215,17 +183,19 @@ void printReport(const RunOptions& options, const std::vector<CheckOutcome>& out
                 outcome.reason);
     }
     for (const CheckOutcome& outcome : outcomes)
-        if (!outcome.passed && !outcome.output.empty())
-            std::cout << "\noutput of " << outcome.name << ":\n" << outcome.output;
+        if (!outcome.passed && outcome.outputBytes > 0)
+            std::cout << "\noutput of " << outcome.name << " ("
+                      << text::counted(static_cast<int64_t>(outcome.outputBytes), "byte") << "):\n"
+                      << outcome.output << (outcome.output.ends_with('\n') ? "" : "\n");
+    if (failed > 0)
+        std::cout << "\n";
+    for (const CheckOutcome& outcome : outcomes)
+        if (!outcome.passed)
+            std::cout << "replay " << outcome.name << ": " << outcome.replay << "\n";
 
     std::cout << "\n"
               << outcomes.size() << " checks, " << outcomes.size() - failed << " passed, " << failed
               << " failed\n";
-    if (failed > 0)
-        std::cout << "replay: stagra validate --plugin "
-                  << text::printable(options.settings.pluginPath) << " --seed "
-                  << options.settings.seed << " --iterations " << options.settings.iterations
-                  << " --filter NAME\n";
 }
 
 } // namespace
@@ -245,12 +215,15 @@ std::vector<CheckOutcome> runChecks(const RunOptions& options)
     std::vector<CheckOutcome> outcomes;
     for (const Check& check : selectedChecks(options.filter)) {
         const auto started = std::chrono::steady_clock::now();
+        const CheckChannels channels{freshToken()};
         const ChildOutcome child = runChild(
             options.program,
             {"validate", "--run-check", check.name, "--plugin", settings.pluginPath, "--seed",
              std::to_string(settings.seed), "--iterations", std::to_string(settings.iterations)},
-            options.timeLimit);
-        outcomes.push_back(judge(check.name, child, options.timeLimit));
+            options.timeLimit, &channels);
+        outcomes.push_back(judge(check, child, channels.token, options.timeLimit));
+        if (!outcomes.back().passed)
+            outcomes.back().replay = replay(options, check);
         outcomes.back().seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     }
@@ -260,8 +233,14 @@ std::vector<CheckOutcome> runChecks(const RunOptions& options)
 int runValidate(const Request& request)
 {
     RunOptions run = runOptions(request);
-    if (request.childCheck)
-        return runInChild(*request.childCheck, run.settings);
+    if (request.childCheck) {
+        // Checked before the child waits on its standard input for a token that never comes.
+        if (!request.reportChannel)
+            throw text::UsageError(
+                "the process of a check is started by stagra validate, not by hand");
+        return runCheckInChild(*request.childCheck, run.settings, *request.reportChannel,
+                               request.activityRecord);
+    }
 
     if (request.list) {
         for (const Check& check : selectedChecks(run.filter))

@@ -16,8 +16,10 @@ struct CheckOutcome
 {
     std::string name;
     bool passed = false;
-    std::string reason; // for a failure: what went wrong, in one line
-    std::string output; // everything the check's process printed besides its verdict
+    std::string reason;     // for a failure: what went wrong, in one line
+    std::string output;     // the start and end of what the check's process printed
+    size_t outputBytes = 0; // how much it printed in all
+    std::string replay;     // for a failure: the command that runs this check again alike
     double seconds = 0.0;
 };
 
@@ -46,7 +48,11 @@ struct Request
     std::chrono::seconds timeLimit{60};
     bool list = false;
     bool onlyFailed = false;
-    std::optional<std::string> childCheck; // the process of one check, started by the validator
+    // The process of one check, started by the validator: the check, its report channel and its
+    // activity record, the last two by descriptor or handle number.
+    std::optional<std::string> childCheck;
+    std::optional<uint64_t> reportChannel;
+    std::optional<uint64_t> activityRecord;
 };
 
 // The whole command. Each check runs in a new process of the running executable, started as
