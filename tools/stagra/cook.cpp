@@ -14,7 +14,7 @@ int runCook(Words args)
     const Arguments parsed =
         parseArguments(args,
                        {Option::Plugin, Option::Par, Option::Input, Option::Cooks, Option::Csv,
-                        Option::Output, Option::MaxOutputMb},
+                        Option::Output, Option::MaxOutputMb, Option::MaxInputMb},
                        "cook");
     const auto library = loadPlugin(parsed);
     const auto node = makeNode(*library, parsed);

@@ -112,7 +112,7 @@ int runPlot(Words args)
 {
     const Arguments parsed = parseArguments(args,
                                             {Option::Plugin, Option::Par, Option::Input,
-                                             Option::Steps, Option::Output, Option::MaxOutputMb},
+                                             Option::Steps, Option::Output, Option::MaxOutputMb, Option::MaxInputMb},
                                             "plot");
     if (parsed.outputPath.empty())
         throw text::UsageError("plot needs -o FILE.svg");

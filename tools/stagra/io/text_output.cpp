@@ -57,6 +57,7 @@ void TextOutput::finish()
 void useBinaryStandardStreams()
 {
 #if defined(_WIN32)
+    _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 #endif

@@ -28,8 +28,9 @@ private:
     std::FILE* file = nullptr;
 };
 
-// Makes standard output and standard error write bytes as they are ('\n', not "\r\n"), so the
-// command prints the same bytes on every platform.
+// Makes standard input read, and standard output and standard error write, bytes as they are
+// (no "\r\n" for '\n', no end at a Ctrl-Z), so the command reads and prints the same bytes on every
+// platform.
 void useBinaryStandardStreams();
 
 } // namespace stagra
