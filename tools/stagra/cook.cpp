@@ -2,6 +2,7 @@
 #include "refhost/host_error.h"
 #include "stagra/arguments.h"
 #include "stagra/io/output_text.h"
+#include "stagra/io/progress_line.h"
 #include "stagra/io/text_output.h"
 #include "stagra/node_setup.h"
 #include "stagra/subcommands.h"
@@ -18,12 +19,16 @@ int runCook(Words args)
                        "cook");
     const auto library = loadPlugin(parsed);
     const auto node = makeNode(*library, parsed);
-    for (uint64_t cook = 1; cook <= parsed.cooks; ++cook) {
-        try {
-            node->cook();
-        } catch (const refhost::HostError& error) {
-            throw text::Failure("cook " + std::to_string(cook) + ": " + error.what() +
-                                "; --max-output-mb raises it");
+    {
+        ProgressLine progress("cooking");
+        for (uint64_t cook = 1; cook <= parsed.cooks; ++cook) {
+            try {
+                node->cook();
+            } catch (const refhost::HostError& error) {
+                throw text::Failure("cook " + std::to_string(cook) + ": " + error.what() +
+                                    "; --max-output-mb raises it");
+            }
+            progress.show(cook, parsed.cooks);
         }
     }
 

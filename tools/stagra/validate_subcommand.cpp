@@ -1,5 +1,6 @@
 // `stagra validate`: its command line read by the one parser, then handed to the validator.
 #include "stagra/arguments.h"
+#include "stagra/io/progress_line.h"
 #include "stagra/subcommands.h"
 #include "stagra/validate/validate_command.h"
 
@@ -21,6 +22,8 @@ int runValidate(Words args)
     request.list = parsed.list;
     request.onlyFailed = parsed.onlyFailed;
     request.childCheck = parsed.runCheck;
+    ProgressLine progress("validating");
+    request.progress = [&progress](size_t done, size_t total) { progress.show(done, total); };
     return validate::runValidate(request);
 }
 
