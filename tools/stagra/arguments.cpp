@@ -123,7 +123,7 @@ Arguments parseArguments(std::span<const std::string> args, std::initializer_lis
             result.maxOutputBytes = count(value, known->name, 0, UINT64_MAX >> 20) << 20;
             break;
         case Option::MaxInputMb:
-            result.maxInputMebibytes = count(value, known->name, 1, UINT64_MAX >> 20);
+            result.maxInputMebibytes = count(value, known->name, 1, UINT64_MAX);
             break;
         case Option::Steps:
             result.steps = count(value, known->name, 2, 100000);
