@@ -2,12 +2,12 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <random>
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include "text/errors.h"
 
@@ -23,18 +23,54 @@ namespace stagra {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 std::string where(const std::string& path) { return path.empty() ? "standard output" : path; }
 
 std::string systemMessage(int error) { return std::generic_category().message(error); }
 
-// A name that is free or holds a regular file can be replaced by renaming; what lstat sees as
-// anything else is written in place.
-bool replaceable(const fs::file_status& status)
+// What `-o` names, looked at without following a link: a name that is free or holds a regular
+// file can be replaced by renaming; anything else is written in place.
+struct Target
 {
-    return fs::is_regular_file(status) || status.type() == fs::file_type::not_found;
+    enum class Kind { Free, Regular, Other } kind = Kind::Other;
+    unsigned mode = 0; // of a regular file, its permission bits
+};
+
+#if defined(_WIN32)
+// Windows has no lstat: the name is opened without following a reparse point (a symbolic link or
+// a junction) and asked what it is; only a file on a disk that is no folder and no link counts
+// as regular. A device such as NUL or CON is no disk file.
+Target lookAt(const std::string& path)
+{
+    const HANDLE handle = CreateFileA(
+        path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return {error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                    ? Target::Kind::Free
+                    : Target::Kind::Other};
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool regular = GetFileType(handle) == FILE_TYPE_DISK &&
+                         GetFileInformationByHandle(handle, &information) &&
+                         (information.dwFileAttributes &
+                          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    CloseHandle(handle);
+    return {regular ? Target::Kind::Regular : Target::Kind::Other};
 }
+#else
+Target lookAt(const std::string& path)
+{
+    struct stat status
+    {
+    };
+    if (lstat(path.c_str(), &status) != 0)
+        return {errno == ENOENT ? Target::Kind::Free : Target::Kind::Other};
+    if (!S_ISREG(status.st_mode))
+        return {Target::Kind::Other};
+    return {Target::Kind::Regular, static_cast<unsigned>(status.st_mode & 0777)};
+}
+#endif
 
 // A new file beside `path`, made only if no file of its name exists; null (errno set) when none
 // can be made.
@@ -103,10 +139,9 @@ TextOutput::TextOutput(const std::string& path) : path(path)
         file = stdout;
         return;
     }
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(path, error);
+    const Target target = lookAt(path);
     errno = 0;
-    if (!replaceable(status)) {
+    if (target.kind == Target::Kind::Other) {
         file = std::fopen(path.c_str(), "wb");
         if (file == nullptr)
             fail(systemMessage(errno));
@@ -114,12 +149,16 @@ TextOutput::TextOutput(const std::string& path) : path(path)
     }
 #if !defined(_WIN32)
     // Replacing by rename needs no write permission on the file itself; writing it would.
-    if (fs::is_regular_file(status) && access(path.c_str(), W_OK) != 0)
+    if (target.kind == Target::Kind::Regular && access(path.c_str(), W_OK) != 0)
         fail(systemMessage(errno));
 #endif
     file = createBeside(path, temporaryPath);
     if (file == nullptr)
         fail(systemMessage(errno));
+#if !defined(_WIN32)
+    if (target.kind == Target::Kind::Regular && fchmod(fileno(file), target.mode) != 0)
+        fail(systemMessage(errno));
+#endif
 }
 
 TextOutput::~TextOutput()
@@ -161,13 +200,6 @@ void TextOutput::finish()
         fail(systemMessage(errno));
     if (temporaryPath.empty())
         return;
-    std::error_code error;
-    const fs::file_status existing = fs::symlink_status(path, error);
-    if (fs::is_regular_file(existing)) {
-        fs::permissions(temporaryPath, existing.permissions(), error);
-        if (error)
-            fail(error.message());
-    }
     if (const std::optional<std::string> problem = renameOver(temporaryPath, path))
         fail(*problem);
     temporaryPath.clear();
