@@ -1,8 +1,10 @@
 #include "text/input_text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 
 #include "text/counts.h"
@@ -28,11 +30,22 @@ std::string_view trimmed(std::string_view text)
 // they are refused rather than changed; smaller ones round to the nearest float.
 enum class Reading { Number, NotANumber, OutOfRange };
 
+// Whether strtod reads the whole of `text` as a number too large even for a double ("1e999", or
+// an integer of hundreds of digits), which parseNumber gives no value for.
+bool isBeyondDouble(std::string_view text)
+{
+    const std::string copy(text);
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(copy.c_str(), &end);
+    return end == copy.c_str() + copy.size() && errno == ERANGE && std::isinf(value);
+}
+
 Reading readSample(std::string_view text, float& sample)
 {
     const std::optional<double> value = parseNumber(text);
     if (!value)
-        return Reading::NotANumber;
+        return !text.empty() && isBeyondDouble(text) ? Reading::OutOfRange : Reading::NotANumber;
     // Half an ulp above the largest float: from here on a double rounds to infinity.
     constexpr double overflow = 0x1.ffffffp+127;
     if (std::isfinite(*value) && std::fabs(*value) >= overflow)
