@@ -56,6 +56,8 @@ peak_under() {
 
 # Standard input reads as a file of the same bytes; only one input reads it; ./- is a file.
 same_as_file stdin_redirected "'$stagra' cook --csv --input 1=- <offsets.txt"
+same_as_file stdin_read_in_part_already \
+  "(cat header_only.txt offsets.txt; echo) >later.txt; { head -c 13 >/dev/null; '$stagra' cook --csv --input 1=-; } <later.txt"
 same_as_file stdin_piped "cat offsets.txt | '$stagra' cook --csv --input 1=-"
 same_as_file fifo_waits_for_its_writer \
   "rm -f fifo; mkfifo fifo; (sleep 0.5; cat offsets.txt >fifo) & '$stagra' cook --csv --input 1=fifo"
@@ -70,6 +72,8 @@ expect stdin_empty 0 "" "'$stagra' cook --csv --input 1=- </dev/null"
 
 # Devices and files that cannot be read.
 expect device_null_is_empty 0 "" "'$stagra' cook --csv --input 1=/dev/null"
+# A file the system makes up as it is read claims to hold nothing, yet reads.
+expect made_up_file_is_a_stream 0 "" "'$stagra' cook --csv --input 1=/proc/self/oom_score_adj"
 expect read_fails 1 "^stagra: /proc/self/mem: cannot read: " "'$stagra' cook --input 1=/proc/self/mem"
 touch locked.txt && chmod 000 locked.txt
 as_other_user=

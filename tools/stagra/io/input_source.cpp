@@ -19,24 +19,28 @@ namespace {
 
 std::string systemMessage(int error) { return std::generic_category().message(error); }
 
-// The size of an open regular file, or nothing for a stream (a pipe, a FIFO, a device).
+// The size of an open regular file, or nothing for a stream (a pipe, a FIFO, a device). Files
+// that the system makes up as they are read, such as those under /proc, say they hold nothing, so
+// an empty file is taken as a stream too.
 std::optional<uint64_t> regularFileSize(std::FILE* file)
 {
-    struct stat status
-    {
-    };
-    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode))
+    struct stat status = {};
+    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0)
         return std::nullopt;
     return static_cast<uint64_t>(status.st_size);
 }
 
 // Feeds `file` to `parser` piece by piece as it arrives, waiting for a writer as `cat` does. A
-// regular file must give exactly the bytes it held when opened: one that shrinks or grows
-// meanwhile would otherwise be read in part without a word.
+// regular file must give exactly the bytes it held from where reading starts (standard input may
+// be a file read in part already) when first looked at: one that shrinks or grows meanwhile would
+// otherwise be read in part without a word.
 text::Channels readStream(std::FILE* file, const std::string& name, uint64_t limitMebibytes)
 {
     text::InputFileParser parser(name, limitMebibytes);
     const std::optional<uint64_t> sizeWhenOpened = regularFileSize(file);
+    const long start = std::ftell(file);
+    const bool checkSize =
+        sizeWhenOpened && start >= 0 && *sizeWhenOpened >= static_cast<uint64_t>(start);
     uint64_t bytesRead = 0;
     char buffer[1 << 16];
     size_t got = 0;
@@ -47,7 +51,8 @@ text::Channels readStream(std::FILE* file, const std::string& name, uint64_t lim
     }
     if (std::ferror(file))
         throw text::Failure(name + ": cannot read: " + systemMessage(errno));
-    if (sizeWhenOpened && (bytesRead != *sizeWhenOpened || regularFileSize(file) != bytesRead))
+    if (checkSize && (bytesRead != *sizeWhenOpened - static_cast<uint64_t>(start) ||
+                      regularFileSize(file) != sizeWhenOpened))
         throw text::Failure(name + ": changed while it was read; read it again once it is whole");
     return parser.finish();
 }

@@ -61,9 +61,7 @@ Target lookAt(const std::string& path)
 #else
 Target lookAt(const std::string& path)
 {
-    struct stat status
-    {
-    };
+    struct stat status = {};
     if (lstat(path.c_str(), &status) != 0)
         return {errno == ENOENT ? Target::Kind::Free : Target::Kind::Other};
     if (!S_ISREG(status.st_mode))
