@@ -7,7 +7,7 @@
 # endless streams then run under a smaller limit.
 set -uo pipefail
 stagra=$1 inputs=$2 work=$3 sanitized=$4
-rm -rf "$work" && mkdir -p "$work" && cp "$inputs"/* "$work"/ && cd "$work" || exit 1
+{ [ ! -d "$work" ] || chmod -R u+w "$work"; } && rm -rf "$work" && mkdir -p "$work" && cp "$inputs"/* "$work"/ && cd "$work" || exit 1
 
 failures=0
 fail() {
@@ -84,8 +84,14 @@ fi
 if [ -z "$as_other_user" ] || $as_other_user test -x "$stagra" 2>/dev/null; then
   expect unreadable_file 1 "^stagra: locked.txt: cannot open: Permission denied" \
     "$as_other_user '$stagra' cook --input 1=locked.txt"
+  # An output in a folder that takes no new file is refused, saying why, and kept as it was.
+  mkdir -p closed && echo old >closed/out.csv && chmod 666 closed/out.csv && chmod 555 closed
+  expect output_in_closed_folder 1 \
+    "^stagra: closed/out.csv: cannot write: Permission denied for a new file beside it" \
+    "$as_other_user '$stagra' cook --csv -o closed/out.csv"
+  [ "$(cat closed/out.csv)" = old ] || fail "the old file changed"
 else
-  echo "unreadable_file: SKIPPED, no other user to run as"
+  echo "unreadable_file, output_in_closed_folder: SKIPPED, no other user to run as"
 fi
 
 # Endless sources end at their first bad line or at the limit, holding little more than it.

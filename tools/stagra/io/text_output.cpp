@@ -151,8 +151,11 @@ TextOutput::TextOutput(const std::string& path) : path(path)
         fail(systemMessage(errno));
 #endif
     file = createBeside(path, temporaryPath);
+    // The file itself may be writable where its folder takes no new file.
     if (file == nullptr)
-        fail(systemMessage(errno));
+        fail(target.kind == Target::Kind::Regular
+                 ? systemMessage(errno) + " for a new file beside it, which replaces it whole"
+                 : systemMessage(errno));
 #if !defined(_WIN32)
     if (target.kind == Target::Kind::Regular && fchmod(fileno(file), target.mode) != 0)
         fail(systemMessage(errno));
