@@ -193,10 +193,14 @@ fi
 # Progress: on a terminal one line that updates in place and is cleared; nothing on a pipe.
 long_cook="'$stagra' cook --cooks 60000 --par Nsamples=100000 -o progress.txt"
 test_name=progress_on_terminal
-status=0
-script -qefc "$long_cook" /dev/null >typescript 2>&1 </dev/null || status=$?
-[ "$status" = 0 ] && grep -aq $'\rcooking: [0-9]* of 60000, [0-9]*%' typescript &&
-  [ "$(tail -c 1 typescript)" = $'\r' ] || fail "no progress line, or not cleared: $(od -c typescript | head)"
+if script -qec true /dev/null >/dev/null 2>&1 </dev/null; then
+  status=0
+  script -qefc "$long_cook" /dev/null >typescript 2>&1 </dev/null || status=$?
+  [ "$status" = 0 ] && grep -aq $'\rcooking: [0-9]* of 60000, [0-9]*%' typescript &&
+    [ "$(tail -c 1 typescript)" = $'\r' ] || fail "no progress line, or not cleared: $(od -c typescript | head)"
+else
+  echo "$test_name: SKIPPED, no pseudo-terminal to be had"
+fi
 expect no_progress_on_a_pipe 0 "" "$long_cook 2>&1 | cat >&2"
 
 [ $failures = 0 ] && echo "all awkward sources behave"
