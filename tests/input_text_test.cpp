@@ -53,6 +53,8 @@ const ReadCase ReadCases[] = {
     {"OnlyCommentsIsNoChannels", false, "# nothing\n\n", {}},
     {"NanAndInfinitiesAreNumbers", false, "inf -inf 1e-50\n", {{Infinity}, {-Infinity}, {0}}},
     {"LargestFloatReadsBack", false, "3.4028235e+38\n", {{std::numeric_limits<float>::max()}}},
+    {"NumberOfThousandsOfDigits", false, "0.5" + std::string(5000, '0') + "1\n", {{0.5f}}},
+    {"CrLfWithoutLineBreakAtTheEnd", false, "1 2\r\n3 4\r", {{1, 3}, {2, 4}}},
     {"InlineOneSample", true, "0.5", {{0.5f}}},
     {"InlineSamples", true, "0,0.5,1", {{0, 0.5f, 1}}},
     {"InlineChannels", true, "0.1,0.2;0.3,0.4", {{0.1f, 0.2f}, {0.3f, 0.4f}}},
@@ -82,7 +84,7 @@ TEST_P(ReadsInput, IntoChannels)
 {
     const ReadCase& c = GetParam();
     const text::Channels data = c.inlineNumbers ? text::parseInlineNumbers(c.text, "in")
-                                                    : text::parseInputFile(c.text, "in");
+                                                : text::parseInputFile(c.text, "in");
     EXPECT_EQ(bits(data), bits(c.expected));
 }
 
@@ -124,6 +126,14 @@ const RefusalCase RefusalCases[] = {
      "f.txt:1: field 2: '-1e39' is out of the range of a 32-bit float"},
     {"UnprintableBytesEscaped", false, "1\n\x1b[2J\n",
      "f.txt:2: field 1: '\\x1b[2J' is not a number"},
+    {"NulByte", false, std::string("1\n# \0\n", 6),
+     "f.txt:2: holds a NUL byte; an input file is text"},
+    {"NulByteInAHeader", false, std::string("a\0b\n1\n", 6),
+     "f.txt:1: holds a NUL byte; an input file is text"},
+    {"BeyondDouble", false, "1e999\n",
+     "f.txt:1: field 1: '1e999' is out of the range of a 32-bit float"},
+    {"IntegerOfThousandsOfDigits", false, "1\n-1" + std::string(2000, '0') + "\n",
+     "f.txt:2: field 1: '-1" + std::string(38, '0') + "...' is out of the range of a 32-bit float"},
     {"InlineText", true, "0.1,x", "f.txt: channel 1, sample 2: 'x' is not a number"},
     {"InlineEmptySample", true, "1,,2", "f.txt: channel 1, sample 2 is empty"},
     {"InlineRagged", true, "1;2,3",
@@ -162,6 +172,99 @@ TEST(RefusesInput, ShortensLongFields)
         EXPECT_EQ(std::string(error.what()),
                   "f.txt:2: field 1: '" + std::string(40, 'a') + "...' is not a number");
     }
+}
+
+// The streaming reader gives what the whole text gives, however the text is cut: here into
+// single bytes, so that every line break, CRLF and field falls across a cut.
+text::Channels readByteByByte(const std::string& text)
+{
+    text::InputFileParser parser("f.txt", 1024);
+    for (char c : text)
+        parser.feed(std::string_view(&c, 1));
+    return parser.finish();
+}
+
+TEST_P(ReadsInput, ByteByByte)
+{
+    const ReadCase& c = GetParam();
+    if (c.inlineNumbers)
+        return;
+    EXPECT_EQ(bits(readByteByByte(c.text)), bits(c.expected));
+}
+
+TEST_P(RefusesInput, ByteByByte)
+{
+    const RefusalCase& c = GetParam();
+    if (c.inlineNumbers)
+        return;
+    try {
+        readByteByByte(c.text);
+        FAIL() << "accepted";
+    } catch (const text::InputError& error) {
+        EXPECT_EQ(std::string(error.what()), c.message);
+    }
+}
+
+// What a refusal under a limit says, or "" when `text` fed in one piece is read.
+std::string limitRefusal(const std::string& text, uint64_t limitMebibytes)
+{
+    text::InputFileParser parser("f.txt", limitMebibytes);
+    try {
+        parser.feed(text);
+        parser.finish();
+        return "";
+    } catch (const text::InputTooLarge& error) {
+        return error.what();
+    }
+}
+
+std::string repeated(const std::string& text, size_t times)
+{
+    std::string result;
+    for (size_t i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
+TEST(InputLimit, CountsTextUpToTheByte)
+{
+    constexpr size_t MiB = 1 << 20;
+    // Comments hold no samples, so only the text counts.
+    EXPECT_EQ(limitRefusal(std::string(MiB - 1, '#') + "\n", 1), "");
+    EXPECT_EQ(limitRefusal(std::string(MiB, '#') + "\n", 1),
+              "f.txt:1: the text is more than the limit of 1 MiB");
+    EXPECT_EQ(limitRefusal("1\n" + std::string(MiB, '2'), 1),
+              "f.txt:2: the text is more than the limit of 1 MiB");
+}
+
+TEST(InputLimit, CountsSamplesAsFloatsWithTheirChannels)
+{
+    // One channel of 1 MiB holds (2^20 - its own bookkeeping) / 4 samples, two channels half
+    // as many each.
+    const size_t oneChannel = ((1 << 20) - sizeof(std::vector<float>)) / sizeof(float);
+    EXPECT_EQ(limitRefusal(repeated("0\n", oneChannel), 1), "");
+    EXPECT_EQ(limitRefusal(repeated("0\n", oneChannel + 1), 1),
+              "f.txt:" + std::to_string(oneChannel + 1) +
+                  ": its samples as 32-bit floats take more than the limit of 1 MiB");
+    const size_t twoChannels = ((1 << 20) - 2 * sizeof(std::vector<float>)) / sizeof(float) / 2;
+    EXPECT_EQ(limitRefusal("a b\n" + repeated("0 0\n", twoChannels), 1), "");
+    EXPECT_EQ(limitRefusal("a b\n" + repeated("0 0\n", twoChannels + 1), 1),
+              "f.txt:" + std::to_string(twoChannels + 2) +
+                  ": its samples as 32-bit floats take more than the limit of 1 MiB");
+    // A header of channels without samples costs their bookkeeping.
+    const size_t mostChannels = (1 << 20) / (sizeof(float) + sizeof(std::vector<float>));
+    EXPECT_EQ(limitRefusal(repeated("c ", mostChannels) + "\n", 1), "");
+    EXPECT_EQ(limitRefusal(repeated("c ", mostChannels + 1) + "\n", 1),
+              "f.txt:1: its channels take more than the limit of 1 MiB");
+}
+
+TEST(InputLimit, BadLinesFailAsTheyArriveNotAtTheEnd)
+{
+    text::InputFileParser parser("f.txt", 1);
+    parser.feed("1\n");
+    EXPECT_THROW(parser.feed("x\n"), text::InputError);
+    text::InputFileParser endless("f.txt", 1);
+    EXPECT_THROW(endless.feed(std::string("1\n\0\0\0", 5)), text::InputError);
 }
 
 } // namespace

@@ -24,6 +24,7 @@ constexpr OptionName OptionNames[] = {
     {Option::Csv, "--csv", false},
     {Option::Output, "-o", true},
     {Option::MaxOutputMb, "--max-output-mb", true},
+    {Option::MaxInputMb, "--max-input-mb", true},
     {Option::Steps, "--steps", true},
     {Option::Seed, "--seed", true},
     {Option::Iterations, "--iterations", true},
@@ -101,6 +102,13 @@ Arguments parseArguments(std::span<const std::string> args, std::initializer_lis
             break;
         case Option::Input:
             result.inputs.push_back(inputSource(value));
+            if (result.inputs.back().source == StandardInput)
+                for (const InputSource& earlier : result.inputs)
+                    if (&earlier != &result.inputs.back() && earlier.source == StandardInput)
+                        throw text::UsageError(
+                            "--input " + value + ": standard input is already --input " +
+                            std::to_string(earlier.index) +
+                            "'s; only one input can read it (a file named '-' is ./-)");
             break;
         case Option::Cooks:
             result.cooks = count(value, known->name, 1, UINT64_MAX);
@@ -115,6 +123,9 @@ Arguments parseArguments(std::span<const std::string> args, std::initializer_lis
             break;
         case Option::MaxOutputMb:
             result.maxOutputBytes = count(value, known->name, 0, UINT64_MAX >> 20) << 20;
+            break;
+        case Option::MaxInputMb:
+            result.maxInputMebibytes = count(value, known->name, 1, UINT64_MAX);
             break;
         case Option::Steps:
             result.steps = count(value, known->name, 2, 100000);

@@ -21,6 +21,7 @@ enum class Option {
     Csv,
     Output,
     MaxOutputMb,
+    MaxInputMb,
     Steps,
     Seed,
     Iterations,
@@ -43,6 +44,7 @@ struct Arguments
     bool csv = false;
     std::string outputPath; // empty: standard output
     uint64_t maxOutputBytes = uint64_t{1024} << 20;
+    uint64_t maxInputMebibytes = 256; // of text, or of samples as floats, per source
     uint64_t steps = 200;
     std::optional<uint64_t> seed; // none: a fresh one
     int32_t iterations = 500;

@@ -2,6 +2,7 @@
 #include "refhost/host_error.h"
 #include "stagra/arguments.h"
 #include "stagra/io/output_text.h"
+#include "stagra/io/progress_line.h"
 #include "stagra/io/text_output.h"
 #include "stagra/node_setup.h"
 #include "stagra/subcommands.h"
@@ -14,16 +15,20 @@ int runCook(Words args)
     const Arguments parsed =
         parseArguments(args,
                        {Option::Plugin, Option::Par, Option::Input, Option::Cooks, Option::Csv,
-                        Option::Output, Option::MaxOutputMb},
+                        Option::Output, Option::MaxOutputMb, Option::MaxInputMb},
                        "cook");
     const auto library = loadPlugin(parsed);
     const auto node = makeNode(*library, parsed);
-    for (uint64_t cook = 1; cook <= parsed.cooks; ++cook) {
-        try {
-            node->cook();
-        } catch (const refhost::HostError& error) {
-            throw text::Failure("cook " + std::to_string(cook) + ": " + error.what() +
-                                "; --max-output-mb raises it");
+    {
+        ProgressLine progress("cooking");
+        for (uint64_t cook = 1; cook <= parsed.cooks; ++cook) {
+            try {
+                node->cook();
+            } catch (const refhost::HostError& error) {
+                throw text::Failure("cook " + std::to_string(cook) + ": " + error.what() +
+                                    "; --max-output-mb raises it");
+            }
+            progress.show(cook, parsed.cooks);
         }
     }
 

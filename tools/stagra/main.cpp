@@ -26,11 +26,11 @@ constexpr Subcommand Subcommands[] = {
     {"info", "[--plugin PATH]", runInfo},
     {"cook",
      "[--plugin PATH] [--par NAME=VALUE]... [--input N=SOURCE]... [--cooks K] [--csv] [-o FILE]\n"
-     "      [--max-output-mb M]",
+     "      [--max-output-mb M] [--max-input-mb M]",
      runCook},
     {"plot",
      "[--plugin PATH] [--par NAME=VALUE]... [--input N=SOURCE]... [--steps S] -o FILE.svg\n"
-     "      [--max-output-mb M]",
+     "      [--max-output-mb M] [--max-input-mb M]",
      runPlot},
     {"validate",
      "[--plugin PATH] [--seed S] [--iterations N] [--filter NAME] [--list] [--only-failed]\n"
@@ -45,7 +45,8 @@ std::string usage()
     for (const Subcommand& subcommand : Subcommands)
         text += "  stagra " + std::string(subcommand.name) + " " + subcommand.synopsis + "\n";
     text += "  stagra --version\n";
-    text += "SOURCE is a file, or inline numbers: ',' between samples, ';' between channels.\n";
+    text += "SOURCE is - (standard input), a file, or inline numbers: ',' between samples, ';'\n"
+            "between channels.\n";
     return text;
 }
 

@@ -44,7 +44,7 @@ std::unique_ptr<refhost::Node> makeNode(const refhost::PluginLibrary& library,
                 (inputCount > 0 ? "the plug-in takes inputs 0 to " + std::to_string(inputCount - 1)
                                 : std::string("the plug-in takes no inputs")));
         try {
-            node->wire(input.index, loadInput(input));
+            node->wire(input.index, loadInput(input, args.maxInputMebibytes));
         } catch (const refhost::HostError& error) {
             throw text::Failure(error.what());
         }

@@ -4,6 +4,7 @@
 #include "refhost/host_error.h"
 #include "stagra/arguments.h"
 #include "stagra/io/output_text.h"
+#include "stagra/io/progress_line.h"
 #include "stagra/io/text_output.h"
 #include "stagra/node_setup.h"
 #include "stagra/plot/svg_plot.h"
@@ -68,7 +69,9 @@ Sweep sweepPhase(refhost::Node& node, uint64_t steps)
 {
     Sweep sweep;
     int32_t channels = 0, samples = 0;
+    ProgressLine progress("plotting");
     for (uint64_t step = 0; step < steps; ++step) {
+        progress.show(step, steps);
         const double phase = static_cast<double>(step) / static_cast<double>(steps - 1);
         try {
             node.wire(0, refhost::InputData{{{static_cast<float>(phase)}}, 0.0});
@@ -110,10 +113,11 @@ Sweep sweepPhase(refhost::Node& node, uint64_t steps)
 
 int runPlot(Words args)
 {
-    const Arguments parsed = parseArguments(args,
-                                            {Option::Plugin, Option::Par, Option::Input,
-                                             Option::Steps, Option::Output, Option::MaxOutputMb},
-                                            "plot");
+    const Arguments parsed =
+        parseArguments(args,
+                       {Option::Plugin, Option::Par, Option::Input, Option::Steps, Option::Output,
+                        Option::MaxOutputMb, Option::MaxInputMb},
+                       "plot");
     if (parsed.outputPath.empty())
         throw text::UsageError("plot needs -o FILE.svg");
     for (const InputSource& input : parsed.inputs)

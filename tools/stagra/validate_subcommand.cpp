@@ -1,5 +1,6 @@
 // `stagra validate`: its command line read by the one parser, then handed to the validator.
 #include "stagra/arguments.h"
+#include "stagra/io/progress_line.h"
 #include "stagra/subcommands.h"
 #include "stagra/validate/validate_command.h"
 
@@ -24,6 +25,8 @@ int runValidate(Words args)
     request.childCheck = parsed.runCheck;
     request.reportChannel = parsed.reportChannel;
     request.activityRecord = parsed.activityRecord;
+    ProgressLine progress("validating");
+    request.progress = [&progress](size_t done, size_t total) { progress.show(done, total); };
     return validate::runValidate(request);
 }
 

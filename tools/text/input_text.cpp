@@ -1,6 +1,10 @@
 #include "text/input_text.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <optional>
 
 #include "text/counts.h"
@@ -26,11 +30,22 @@ std::string_view trimmed(std::string_view text)
 // they are refused rather than changed; smaller ones round to the nearest float.
 enum class Reading { Number, NotANumber, OutOfRange };
 
+// Whether strtod reads the whole of `text` as a number too large even for a double ("1e999", or
+// an integer of hundreds of digits), which parseNumber gives no value for.
+bool isBeyondDouble(std::string_view text)
+{
+    const std::string copy(text);
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(copy.c_str(), &end);
+    return end == copy.c_str() + copy.size() && errno == ERANGE && std::isinf(value);
+}
+
 Reading readSample(std::string_view text, float& sample)
 {
     const std::optional<double> value = parseNumber(text);
     if (!value)
-        return Reading::NotANumber;
+        return !text.empty() && isBeyondDouble(text) ? Reading::OutOfRange : Reading::NotANumber;
     // Half an ulp above the largest float: from here on a double rounds to infinity.
     constexpr double overflow = 0x1.ffffffp+127;
     if (std::isfinite(*value) && std::fabs(*value) >= overflow)
@@ -46,10 +61,96 @@ std::string sampleProblem(Reading reading, std::string_view text)
                                : " is out of the range of a 32-bit float");
 }
 
-// The fields of one line of a file; `problem` is set instead when a comma has no field beside it.
-std::vector<std::string_view> splitFields(std::string_view line, std::string& problem)
+// Makes room for `needed` elements in `items`, which may never hold more than `most`. Capacities
+// step by doubling up to `most` itself rather than past it, so that a copy into new storage never
+// touches more memory than the limit allows.
+template <typename Container>
+void makeRoom(Container& items, uint64_t needed, uint64_t most)
 {
-    std::vector<std::string_view> fields;
+    if (needed <= items.capacity())
+        return;
+    uint64_t capacity = most;
+    while (capacity / 2 >= needed)
+        capacity /= 2;
+    items.reserve(static_cast<size_t>(capacity));
+}
+
+std::string mebibytes(uint64_t count) { return std::to_string(count) + " MiB"; }
+
+} // namespace
+
+InputFileParser::InputFileParser(std::string_view sourceName, uint64_t limitMebibytes)
+    : sourceName(sourceName), limitMebibytes(std::min(limitMebibytes, uint64_t{SIZE_MAX >> 21})),
+      limitBytes(this->limitMebibytes << 20)
+{
+}
+
+void InputFileParser::fail(size_t line, const std::string& problem) const
+{
+    throw InputError(sourceName + ":" + std::to_string(line) + ": " + problem);
+}
+
+void InputFileParser::failTooLarge(size_t line, const std::string& what) const
+{
+    throw InputTooLarge(sourceName + ":" + std::to_string(line) + ": " + what +
+                        " more than the limit of " + mebibytes(limitMebibytes));
+}
+
+void InputFileParser::feed(std::string_view piece)
+{
+    const uint64_t room = limitBytes - textBytes;
+    const bool overLimit = piece.size() > room;
+    if (overLimit)
+        piece = piece.substr(0, static_cast<size_t>(room));
+    textBytes += piece.size();
+    takeLines(piece);
+    if (overLimit)
+        failTooLarge(lineNumber + 1, "the text is");
+}
+
+void InputFileParser::takeLines(std::string_view piece)
+{
+    while (!piece.empty()) {
+        const size_t newline = piece.find('\n');
+        if (newline == std::string_view::npos) {
+            // Bytes that are no text fail at once, not at the end of a line that may never come.
+            if (piece.find('\0') != std::string_view::npos)
+                fail(lineNumber + 1, "holds a NUL byte; an input file is text");
+            makeRoom(partLine, partLine.size() + piece.size(), limitBytes);
+            partLine.append(piece);
+            return;
+        }
+        if (partLine.empty()) {
+            takeLine(piece.substr(0, newline));
+        } else {
+            makeRoom(partLine, partLine.size() + newline, limitBytes);
+            partLine.append(piece.substr(0, newline));
+            const std::string line = std::move(partLine);
+            partLine = std::string();
+            takeLine(line);
+        }
+        piece.remove_prefix(newline + 1);
+    }
+}
+
+void InputFileParser::takeLine(std::string_view text)
+{
+    const size_t number = ++lineNumber;
+    if (text.find('\0') != std::string_view::npos)
+        fail(number, "holds a NUL byte; an input file is text");
+    const std::string_view line = trimmed(text);
+    if (line.empty() || line.front() == '#')
+        return;
+
+    // The fields one after another. An empty field is refused at once; a field count that differs
+    // from the first line's comes before the first field that is no number.
+    const bool isFirstLine = firstLineNumber == 0;
+    row.clear();
+    size_t fieldCount = 0;
+    size_t strayField = 0; // 1-based; 0 when every field read is a number
+    std::string_view strayText;
+    Reading strayReading = Reading::Number;
+    bool anyText = false;
     size_t position = 0;
     auto skipSpace = [&] {
         while (position < line.size() && isSpace(line[position]))
@@ -60,75 +161,71 @@ std::vector<std::string_view> splitFields(std::string_view line, std::string& pr
         const size_t start = position;
         while (position < line.size() && line[position] != ',' && !isSpace(line[position]))
             ++position;
-        if (position == start) {
-            problem = "field " + std::to_string(fields.size() + 1) + " is empty";
-            return fields;
+        if (position == start)
+            fail(number, "field " + std::to_string(fieldCount + 1) + " is empty");
+        ++fieldCount;
+        if (isFirstLine) {
+            if (fieldCount * (sizeof(float) + sizeof(std::vector<float>)) > limitBytes)
+                failTooLarge(number, "its channels take");
         }
-        fields.push_back(line.substr(start, position - start));
+        if (isFirstLine || fieldCount <= channels.size()) {
+            const std::string_view field = line.substr(start, position - start);
+            float sample = 0.0f;
+            const Reading reading = readSample(field, sample);
+            anyText = anyText || reading == Reading::NotANumber;
+            if (reading != Reading::Number && strayField == 0) {
+                strayField = fieldCount;
+                strayText = field;
+                strayReading = reading;
+            }
+            row.push_back(sample);
+        }
         skipSpace();
         if (position == line.size())
-            return fields;
+            break;
         if (line[position] == ',')
             ++position;
     }
+
+    if (isFirstLine) {
+        firstLineNumber = number;
+        channels.resize(fieldCount);
+        mostSamplesPerChannel =
+            (limitBytes - fieldCount * sizeof(std::vector<float>)) / sizeof(float) / fieldCount;
+        if (anyText)
+            return; // a header: it names the channels and holds no sample
+    } else if (fieldCount != channels.size()) {
+        fail(number, counted(fieldCount, "field") + " where line " +
+                         std::to_string(firstLineNumber) + " has " +
+                         std::to_string(channels.size()) + "; every row needs one per channel");
+    }
+    if (strayField != 0)
+        fail(number,
+             "field " + std::to_string(strayField) + ": " + sampleProblem(strayReading, strayText));
+    const uint64_t samples = channels.front().size() + 1;
+    if (samples > mostSamplesPerChannel)
+        failTooLarge(number, "its samples as 32-bit floats take");
+    for (size_t channel = 0; channel < channels.size(); ++channel) {
+        makeRoom(channels[channel], samples, mostSamplesPerChannel);
+        channels[channel].push_back(row[channel]);
+    }
 }
 
-} // namespace
+Channels InputFileParser::finish()
+{
+    if (!partLine.empty()) {
+        const std::string line = std::move(partLine);
+        partLine = std::string();
+        takeLine(line);
+    }
+    return std::move(channels);
+}
 
 Channels parseInputFile(std::string_view text, std::string_view sourceName)
 {
-    Channels channels;
-    bool firstLine = true;
-    size_t firstLineNumber = 0;
-    size_t lineNumber = 0;
-    while (!text.empty()) {
-        const size_t newline = text.find('\n');
-        const std::string_view line = trimmed(text.substr(0, newline));
-        text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
-        ++lineNumber;
-        if (line.empty() || line.front() == '#')
-            continue;
-
-        auto fail = [&](const std::string& problem) {
-            throw InputError(std::string(sourceName) + ":" + std::to_string(lineNumber) + ": " +
-                             problem);
-        };
-        std::string problem;
-        const std::vector<std::string_view> fields = splitFields(line, problem);
-        if (!problem.empty())
-            fail(problem);
-
-        std::vector<float> row(fields.size());
-        std::optional<size_t> stray;
-        Reading strayReading = Reading::Number;
-        bool anyText = false;
-        for (size_t field = 0; field < fields.size(); ++field) {
-            const Reading reading = readSample(fields[field], row[field]);
-            anyText = anyText || reading == Reading::NotANumber;
-            if (reading != Reading::Number && !stray) {
-                stray = field;
-                strayReading = reading;
-            }
-        }
-
-        if (firstLine) {
-            firstLine = false;
-            firstLineNumber = lineNumber;
-            channels.resize(fields.size());
-            if (anyText)
-                continue; // a header: it names the channels and holds no sample
-        } else if (fields.size() != channels.size()) {
-            fail(counted(fields.size(), "field") + " where line " +
-                 std::to_string(firstLineNumber) + " has " + std::to_string(channels.size()) +
-                 "; every row needs one per channel");
-        }
-        if (stray)
-            fail("field " + std::to_string(*stray + 1) + ": " +
-                 sampleProblem(strayReading, fields[*stray]));
-        for (size_t channel = 0; channel < row.size(); ++channel)
-            channels[channel].push_back(row[channel]);
-    }
-    return channels;
+    InputFileParser parser(sourceName, UINT64_MAX);
+    parser.feed(text);
+    return parser.finish();
 }
 
 Channels parseInlineNumbers(std::string_view text, std::string_view sourceName)

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <sys/stat.h>
 #include <system_error>
 
 #include "text/errors.h"
@@ -17,7 +19,45 @@ namespace {
 
 std::string systemMessage(int error) { return std::generic_category().message(error); }
 
-std::string readFile(const std::string& path)
+// The size of an open regular file, or nothing for a stream (a pipe, a FIFO, a device). Files
+// that the system makes up as they are read, such as those under /proc, say they hold nothing, so
+// an empty file is taken as a stream too.
+std::optional<uint64_t> regularFileSize(std::FILE* file)
+{
+    struct stat status = {};
+    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0)
+        return std::nullopt;
+    return static_cast<uint64_t>(status.st_size);
+}
+
+// Feeds `file` to `parser` piece by piece as it arrives, waiting for a writer as `cat` does. A
+// regular file must give exactly the bytes it held from where reading starts (standard input may
+// be a file read in part already) when first looked at: one that shrinks or grows meanwhile would
+// otherwise be read in part without a word.
+text::Channels readStream(std::FILE* file, const std::string& name, uint64_t limitMebibytes)
+{
+    text::InputFileParser parser(name, limitMebibytes);
+    const std::optional<uint64_t> sizeWhenOpened = regularFileSize(file);
+    const long start = std::ftell(file);
+    const bool checkSize =
+        sizeWhenOpened && start >= 0 && *sizeWhenOpened >= static_cast<uint64_t>(start);
+    uint64_t bytesRead = 0;
+    char buffer[1 << 16];
+    size_t got = 0;
+    errno = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        bytesRead += got;
+        parser.feed(std::string_view(buffer, got));
+    }
+    if (std::ferror(file))
+        throw text::Failure(name + ": cannot read: " + systemMessage(errno));
+    if (checkSize && (bytesRead != *sizeWhenOpened - static_cast<uint64_t>(start) ||
+                      regularFileSize(file) != sizeWhenOpened))
+        throw text::Failure(name + ": changed while it was read; read it again once it is whole");
+    return parser.finish();
+}
+
+text::Channels readFile(const std::string& path, uint64_t limitMebibytes)
 {
     struct Closer
     {
@@ -27,37 +67,39 @@ std::string readFile(const std::string& path)
     const std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
     if (!file)
         throw text::Failure(path + ": cannot open: " + systemMessage(errno));
-    std::string text;
-    char buffer[1 << 16];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-        text.append(buffer, got);
-    if (std::ferror(file.get()))
-        throw text::Failure(path + ": cannot read: " + systemMessage(errno));
-    return text;
+    return readStream(file.get(), path, limitMebibytes);
+}
+
+text::Channels readSource(const InputSource& input, uint64_t limitMebibytes)
+{
+    const std::string& source = input.source;
+    if (source == StandardInput)
+        return readStream(stdin, "standard input", limitMebibytes);
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(source, error);
+    if (!error && std::filesystem::is_directory(status))
+        throw text::Failure(source + ": is a folder, not an input file");
+    if (!error && std::filesystem::exists(status))
+        return readFile(source, limitMebibytes);
+    const std::string name = "--input " + std::to_string(input.index) + "=" + source;
+    try {
+        return text::parseInlineNumbers(source, name);
+    } catch (const text::InputError&) {
+        // A lone word that is no number was most likely meant as a file.
+        if (source.find_first_of(",;") == std::string::npos && !text::parseNumber(source))
+            throw text::Failure(name + ": no file of that name, and not a number either");
+        throw;
+    }
 }
 
 } // namespace
 
-refhost::InputData loadInput(const InputSource& input)
+refhost::InputData loadInput(const InputSource& input, uint64_t limitMebibytes)
 {
-    const std::string& source = input.source;
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(source, error);
     try {
-        if (!error && std::filesystem::is_directory(status))
-            throw text::Failure(source + ": is a folder, not an input file");
-        if (!error && std::filesystem::exists(status))
-            return refhost::InputData{text::parseInputFile(readFile(source), source), 0.0};
-        const std::string name = "--input " + std::to_string(input.index) + "=" + source;
-        try {
-            return refhost::InputData{text::parseInlineNumbers(source, name), 0.0};
-        } catch (const text::InputError&) {
-            // A lone word that is no number was most likely meant as a file.
-            if (source.find_first_of(",;") == std::string::npos && !text::parseNumber(source))
-                throw text::Failure(name + ": no file of that name, and not a number either");
-            throw;
-        }
+        return refhost::InputData{readSource(input, limitMebibytes), 0.0};
+    } catch (const text::InputTooLarge& problem) {
+        throw text::Failure(std::string(problem.what()) + "; --max-input-mb raises it");
     } catch (const text::InputError& problem) {
         throw text::Failure(problem.what());
     }

@@ -1,4 +1,5 @@
-// What `--input N=SOURCE` wires: the file of that name if there is one, otherwise inline numbers.
+// What `--input N=SOURCE` wires: standard input for "-", the file of that name if there is one,
+// otherwise inline numbers.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +13,15 @@ namespace stagra {
 struct InputSource
 {
     int32_t index = 0;
-    std::string source; // a file name, or inline numbers
+    std::string source; // "-" for standard input, a file name, or inline numbers
 };
 
-// Reads the source; throws text::Failure for a file that cannot be read or text that is not input
-// data.
-refhost::InputData loadInput(const InputSource& input);
+// The source that stands for standard input; a file of this name is reached as "./-".
+inline constexpr const char* StandardInput = "-";
+
+// Reads the source as a stream, parsing it as it arrives; throws text::Failure for a source that
+// cannot be read, text that is not input data, or data past `limitMebibytes` MiB (of text, or of
+// samples as floats), which is refused before more than that is held.
+refhost::InputData loadInput(const InputSource& input, uint64_t limitMebibytes);
 
 } // namespace stagra

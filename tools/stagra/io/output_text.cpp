@@ -121,7 +121,8 @@ std::string tableText(const refhost::Output& output)
         if (samplesLeft > 0)
             left = text::counted(samplesLeft, "sample");
         if (channelsLeft > 0)
-            left += std::string(left.empty() ? "" : " and ") + text::counted(channelsLeft, "channel");
+            left +=
+                std::string(left.empty() ? "" : " and ") + text::counted(channelsLeft, "channel");
         text += "(" + left + " left out; --csv prints every value)\n";
     }
     return text;

@@ -36,6 +36,7 @@ RunOptions runOptions(const Request& request)
     run.settings.iterations = request.iterations;
     run.filter = request.filter;
     run.timeLimit = request.timeLimit;
+    run.progress = request.progress;
     if (selectedChecks(run.filter).empty()) {
         std::string names;
         for (const Check& check : allChecks())
@@ -213,7 +214,10 @@ std::vector<CheckOutcome> runChecks(const RunOptions& options)
 {
     const CheckSettings& settings = options.settings;
     std::vector<CheckOutcome> outcomes;
-    for (const Check& check : selectedChecks(options.filter)) {
+    const std::vector<Check> checks = selectedChecks(options.filter);
+    for (const Check& check : checks) {
+        if (options.progress)
+            options.progress(outcomes.size(), checks.size());
         const auto started = std::chrono::steady_clock::now();
         const CheckChannels channels{freshToken()};
         const ChildOutcome child = runChild(
@@ -227,6 +231,8 @@ std::vector<CheckOutcome> runChecks(const RunOptions& options)
         outcomes.back().seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     }
+    if (options.progress)
+        options.progress(outcomes.size(), checks.size());
     return outcomes;
 }
 

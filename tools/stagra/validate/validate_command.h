@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ struct CheckOutcome
     double seconds = 0.0;
 };
 
+// Told how many of the checks are done before each check runs, and once more when all are.
+using CheckProgress = std::function<void(size_t done, size_t total)>;
+
 struct RunOptions
 {
     // The program that runs one check when started as `PROGRAM validate --run-check NAME ...`.
@@ -30,6 +34,7 @@ struct RunOptions
     CheckSettings settings;
     std::string filter; // checks whose name holds this text; all when empty
     std::chrono::milliseconds timeLimit{60000};
+    CheckProgress progress; // may be empty
 };
 
 // The checks `filter` selects, in their order.
@@ -53,6 +58,7 @@ struct Request
     std::optional<std::string> childCheck;
     std::optional<uint64_t> reportChannel;
     std::optional<uint64_t> activityRecord;
+    CheckProgress progress; // may be empty
 };
 
 // The whole command. Each check runs in a new process of the running executable, started as

@@ -1,0 +1,207 @@
+#!/usr/bin/env bash
+# The stagra command against sources and outputs that only a POSIX shell can set up: standard
+# input, FIFOs and pipes, devices, endless streams, files that vanish or change while read,
+# unreadable files, full disks, and a terminal for the progress line.
+#   usage: awkward_sources.sh STAGRA INPUTS WORKDIR SANITIZED
+# SANITIZED is 1 under the sanitizers, whose own memory makes peak figures meaningless; the
+# endless streams then run under a smaller limit.
+set -uo pipefail
+stagra=$1 inputs=$2 work=$3 sanitized=$4
+{ [ ! -d "$work" ] || chmod -R u+w "$work"; } && rm -rf "$work" && mkdir -p "$work" && cp "$inputs"/* "$work"/ && cd "$work" || exit 1
+
+failures=0
+fail() {
+  echo "FAIL $test_name: $*"
+  echo "--- exit status: $status"; echo "--- stdout:"; head -c 2000 out; echo "--- stderr:"; cat err
+  failures=$((failures + 1))
+}
+
+# expect NAME STATUS STDERR_REGEX COMMAND... : runs COMMAND (a shell text) with its output in
+# out and err; a failure must be one line on standard error and nothing on standard output.
+expect() {
+  test_name=$1 want=$2 pattern=$3
+  shift 3
+  timeout 120 bash -c "$*" >out 2>err
+  status=$?
+  if [ "$status" != "$want" ]; then fail "exit status $status, not $want"; return; fi
+  if [ "$want" = 0 ]; then
+    [ -s err ] && fail "a run that succeeds writes nothing on standard error"
+  else
+    [ "$(wc -l <err)" = 1 ] && grep -q '^stagra: ' err || fail "not one error line"
+    [ -s out ] && fail "a failure writes nothing on standard output"
+    grep -Eq -- "$pattern" err || fail "standard error does not match: $pattern"
+  fi
+}
+
+# same_as_file NAME COMMAND... : COMMAND's standard output equals that of reading offsets.txt.
+same_as_file() {
+  local name=$1
+  shift
+  expect "$name" 0 "" "$@"
+  "$stagra" cook --csv --input 1=offsets.txt >expected
+  cmp -s out expected || fail "output differs from that of the file"
+}
+
+# Peak memory of the last `measured` run, in KiB, where /usr/bin/time is there to tell.
+measured() {
+  if [ -x /usr/bin/time ]; then /usr/bin/time -f %M -o peak "$@"; else "$@"; fi
+}
+peak_under() {
+  [ "$sanitized" = 1 ] || [ ! -x /usr/bin/time ] && return
+  local kib
+  kib=$(tail -1 peak)
+  echo "$test_name: peak $((kib / 1024)) MiB"
+  [ "$kib" -lt $(($1 * 1024)) ] || fail "peak of $kib KiB, not under $1 MiB"
+}
+
+# Standard input reads as a file of the same bytes; only one input reads it; ./- is a file.
+same_as_file stdin_redirected "'$stagra' cook --csv --input 1=- <offsets.txt"
+same_as_file stdin_read_in_part_already \
+  "(cat header_only.txt offsets.txt; echo) >later.txt; { head -c 13 >/dev/null; '$stagra' cook --csv --input 1=-; } <later.txt"
+same_as_file stdin_piped "cat offsets.txt | '$stagra' cook --csv --input 1=-"
+same_as_file fifo_waits_for_its_writer \
+  "rm -f fifo; mkfifo fifo; (sleep 0.5; cat offsets.txt >fifo) & '$stagra' cook --csv --input 1=fifo"
+same_as_file process_substitution "'$stagra' cook --csv --input 1=<(cat offsets.txt)"
+same_as_file file_named_dash "cp offsets.txt ./-; '$stagra' cook --csv --input 1=./- </dev/null"
+expect second_stdin 2 "standard input is already --input 1's; only one input can read it" \
+  "'$stagra' cook --input 1=- --input 2=- </dev/null"
+expect stdin_errors_name_it 1 "^stagra: standard input:3: 1 field where line 1 has 2" \
+  "'$stagra' cook --input 1=- <ragged.txt"
+expect stdin_empty 0 "" "'$stagra' cook --csv --input 1=- </dev/null"
+[ "$(cat out)" = "" ] || fail "an empty standard input is an input without channels"
+
+# Devices and files that cannot be read.
+expect device_null_is_empty 0 "" "'$stagra' cook --csv --input 1=/dev/null"
+# A file the system makes up as it is read claims to hold nothing, yet reads.
+expect made_up_file_is_a_stream 0 "" "'$stagra' cook --csv --input 1=/proc/self/oom_score_adj"
+expect read_fails 1 "^stagra: /proc/self/mem: cannot read: " "'$stagra' cook --input 1=/proc/self/mem"
+touch locked.txt && chmod 000 locked.txt
+as_other_user=
+if [ "$(id -u)" = 0 ]; then
+  as_other_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
+  chmod o+rx "$work"
+fi
+if [ -z "$as_other_user" ] || $as_other_user test -x "$stagra" 2>/dev/null; then
+  expect unreadable_file 1 "^stagra: locked.txt: cannot open: Permission denied" \
+    "$as_other_user '$stagra' cook --input 1=locked.txt"
+  # An output in a folder that takes no new file is refused, saying why, and kept as it was.
+  mkdir -p closed && echo old >closed/out.csv && chmod 666 closed/out.csv && chmod 555 closed
+  expect output_in_closed_folder 1 \
+    "^stagra: closed/out.csv: cannot write: Permission denied for a new file beside it" \
+    "$as_other_user '$stagra' cook --csv -o closed/out.csv"
+  [ "$(cat closed/out.csv)" = old ] || fail "the old file changed"
+else
+  echo "unreadable_file, output_in_closed_folder: SKIPPED, no other user to run as"
+fi
+
+# Endless sources end at their first bad line or at the limit, holding little more than it.
+limit=64
+[ "$sanitized" = 1 ] && limit=16
+expect endless_zero_bytes 1 "^stagra: /dev/zero:1: holds a NUL byte; an input file is text$" \
+  "$(declare -f measured); measured '$stagra' cook --max-input-mb $limit --input 1=/dev/zero"
+peak_under $((limit * 2))
+expect endless_samples 1 \
+  "^stagra: standard input:[0-9]+: its samples as 32-bit floats take more than the limit of $limit MiB; --max-input-mb raises it$" \
+  "$(declare -f measured); yes 0.5 | measured '$stagra' cook --max-input-mb $limit --input 1=-"
+peak_under $((limit * 2))
+expect endless_line 1 \
+  "^stagra: standard input:1: the text is more than the limit of $limit MiB; --max-input-mb raises it$" \
+  "$(declare -f measured); tr '\\0' 1 </dev/zero | measured '$stagra' cook --max-input-mb $limit --input 1=-"
+peak_under $((limit * 2))
+expect endless_text_on_plot 1 "the text is more than the limit of 1 MiB" \
+  "tr '\\0' 1 </dev/zero | '$stagra' plot --max-input-mb 1 --input 1=- -o plot.svg"
+[ -e plot.svg ] && fail "a refused plot leaves no file"
+
+# Lines of megabytes: one number of millions of digits reads as it should; text is refused with
+# its field shortened.
+{ printf '0.5'; head -c 3000000 /dev/zero | tr '\0' 0; printf '\n'; } >long_number.txt
+expect line_of_megabytes 0 "" "'$stagra' cook --csv --par Nsamples=3 --input 0=long_number.txt"
+[ "$(cat out)" = "$(printf 'chan1\n1\n0.5\n0')" ] || fail "not read as 0.5"
+{ printf '0.5\n'; head -c 3000000 /dev/zero | tr '\0' x; } >long_text.txt
+expect line_of_megabytes_refused 1 \
+  "^stagra: long_text.txt:2: field 1: 'x{40}\\.\\.\\.' is not a number$" \
+  "'$stagra' cook --input 1=long_text.txt"
+
+# A file that vanishes while read is read whole (its data lives until it is closed); one that is
+# cut short while read is refused, not read in part.
+yes 0.5 | head -c 24000000 >big.txt
+cp big.txt big_copy.txt
+"$stagra" cook --input 1=big_copy.txt >whole
+while_reading() { # FILE ACTION: starts stagra on FILE and does ACTION once it has the file open
+  "$stagra" cook --input 1="$1" >out 2>err &
+  local pid=$! tries=0
+  until ls -l /proc/$pid/fd 2>/dev/null | grep -q "$1"; do
+    sleep 0.01
+    tries=$((tries + 1))
+    [ $tries -gt 1000 ] && break
+  done
+  eval "$2"
+  wait $pid
+  status=$?
+}
+test_name=file_removed_while_read
+while_reading big.txt "rm big.txt"
+[ "$status" = 0 ] && cmp -s out whole || fail "not read whole"
+test_name=file_cut_short_while_read
+cp big_copy.txt big.txt
+while_reading big.txt ": >big.txt"
+[ "$status" = 1 ] && grep -q "^stagra: big.txt: changed while it was read" err ||
+  fail "not refused"
+rm -f big.txt big_copy.txt whole
+
+# Output files: whole or not at all; devices and links written, never replaced.
+expect output_to_full_device 1 "^stagra: /dev/full: cannot write: No space left on device$" \
+  "'$stagra' cook --csv -o /dev/full"
+[ -c /dev/full ] || fail "/dev/full is no longer the device"
+expect plot_to_full_device 1 "^stagra: /dev/full: cannot write: " "'$stagra' plot -o /dev/full"
+[ -c /dev/full ] || fail "/dev/full is no longer the device"
+expect output_through_link 0 "" "'$stagra' cook --csv -o /dev/stdout"
+[ "$(head -1 out)" = chan1 ] || fail "not written to standard output"
+expect output_to_fifo 0 "" "rm -f fifo; mkfifo fifo; (cat fifo >from_fifo &); '$stagra' cook --csv -o fifo; sleep 0.2"
+[ -p fifo ] && [ "$(head -1 from_fifo)" = chan1 ] || fail "the FIFO was not written directly"
+
+echo old >kept.csv && chmod 640 kept.csv
+expect failed_run_keeps_output 1 "ragged.txt:3" "'$stagra' cook --input 1=ragged.txt -o kept.csv"
+[ "$(cat kept.csv)" = old ] || fail "the old file changed"
+expect replaced_output_keeps_mode 0 "" "'$stagra' cook --csv -o kept.csv"
+[ "$(head -1 kept.csv)" = chan1 ] && [ "$(stat -c %a kept.csv)" = 640 ] ||
+  fail "not replaced whole, mode $(stat -c %a kept.csv)"
+ls -a | grep -q '\.tmp$' && fail "a temporary file is left: $(ls -a | grep '\.tmp$')"
+
+# A full disk, where a small file system of our own can be mounted in a namespace of our own.
+test_name=full_disk_leaves_output_whole
+status=77
+unshare -m true 2>/dev/null && status=$(unshare -m bash -c "
+  mkdir -p disk && mount -t tmpfs -o size=64k tmpfs disk || exit 77
+  echo old >disk/out.csv
+  '$stagra' cook --csv --par Nsamples=100000 -o disk/out.csv 2>err
+  status=\$?
+  [ \"\$(cat disk/out.csv)\" = old ] && [ \"\$(ls -A disk)\" = out.csv ] || exit 3
+  '$stagra' plot --par Nsamples=100 -o disk/plot.svg >/dev/null 2>>err && exit 4
+  [ \"\$(ls -A disk)\" = out.csv ] || exit 5
+  exit \$status" 2>/dev/null; echo $?)
+case $status in
+77 | 1) ;;
+*) fail "a full disk left something half written or behind" ;;
+esac
+if [ $status = 77 ]; then
+  echo "$test_name: SKIPPED, no file system can be mounted here"
+elif ! grep -q "disk/out.csv: cannot write: No space left on device" err; then
+  fail "not refused as a full disk"
+fi
+
+# Progress: on a terminal one line that updates in place and is cleared; nothing on a pipe.
+long_cook="'$stagra' cook --cooks 60000 --par Nsamples=100000 -o progress.txt"
+test_name=progress_on_terminal
+if script -qec true /dev/null >/dev/null 2>&1 </dev/null; then
+  status=0
+  script -qefc "$long_cook" /dev/null >typescript 2>&1 </dev/null || status=$?
+  [ "$status" = 0 ] && grep -aq $'\rcooking: [0-9]* of 60000, [0-9]*%' typescript &&
+    [ "$(tail -c 1 typescript)" = $'\r' ] || fail "no progress line, or not cleared: $(od -c typescript | head)"
+else
+  echo "$test_name: SKIPPED, no pseudo-terminal to be had"
+fi
+expect no_progress_on_a_pipe 0 "" "$long_cook 2>&1 | cat >&2"
+
+[ $failures = 0 ] && echo "all awkward sources behave"
+exit $((failures > 0))
