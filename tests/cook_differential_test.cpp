@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -18,6 +17,7 @@
 
 #include "model/plain_cook.h"
 #include "plugin_fixture.h"
+#include "refhost/random.h"
 
 using namespace testing_support;
 
@@ -31,26 +31,20 @@ const double MinimumEdge = std::ldexp(1.0, -16);
 const std::vector<int32_t> Lengths{0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  11, 12, 13,
                                    15, 16, 17, 19, 23, 31, 32, 33, 37, 63, 64, 65, 100};
 
-// Random draws from raw engine bits, so the same seed gives the same cases on every library.
-class Draw
+// The shared random source, with the draws of this test's cases; the same seed gives the same
+// cases on every library.
+class Draw : public refhost::Random
 {
 public:
-    explicit Draw(uint64_t seed) : engine(seed) {}
+    using refhost::Random::Random;
 
-    uint64_t below(uint64_t bound) { return engine() % bound; }
     bool chance(int percent) { return below(100) < static_cast<uint64_t>(percent); }
-    double unit() { return static_cast<double>(engine() >> 11) * 0x1.0p-53; }
-    template <typename T>
-    const T& pick(const std::vector<T>& items)
-    {
-        return items[below(items.size())];
-    }
     int32_t length() { return chance(80) ? pick(Lengths) : static_cast<int32_t>(below(140)); }
 
     // A NaN with a random sign and payload, quiet or signalling.
     float nan()
     {
-        const uint32_t payload = static_cast<uint32_t>(engine()) & 0x003fffffu;
+        const uint32_t payload = static_cast<uint32_t>(below(0x00400000u));
         const uint32_t quiet = chance(50) ? 0x00400000u : (payload == 0 ? 1u : 0u);
         const uint32_t sign = chance(50) ? 0x80000000u : 0u;
         return std::bit_cast<float>(sign | 0x7f800000u | quiet | payload);
@@ -109,9 +103,6 @@ public:
             return unit() * 2.0;
         }
     }
-
-private:
-    std::mt19937_64 engine;
 };
 
 // Channels of equal length, and the block that lends them.

@@ -126,7 +126,7 @@ struct BlockShape
 };
 
 // The declared shape, or one smaller, larger or empty in either direction.
-BlockShape blockShape(Random& random, BlockShape declared)
+BlockShape blockShape(refhost::Random& random, BlockShape declared)
 {
     BlockShape shape = declared;
     switch (random.below(4)) {
@@ -158,9 +158,9 @@ void checkGuardedOutput(const CheckSettings& settings)
     const refhost::PluginInstance object(library);
     refhost::ParameterPage page;
     object->DefineParameters(&page);
-    StepSource steps(streamSeed(settings.seed, "guarded-output"), page,
+    StepSource steps(refhost::streamSeed(settings.seed, "guarded-output"), page,
                      inputCountOf(library.describe()), InputSizes::Moderate);
-    Random random(streamSeed(settings.seed, "guarded-output blocks"));
+    refhost::Random random(refhost::streamSeed(settings.seed, "guarded-output blocks"));
 
     for (int32_t cook = 1; cook <= settings.iterations; ++cook) {
         const refhost::GuardSide side =

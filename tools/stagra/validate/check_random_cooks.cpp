@@ -40,9 +40,9 @@ void checkRandomCooks(const CheckSettings& settings)
 {
     const TracedLibrary library(settings.pluginPath);
     const refhost::ParameterPage page = declaredPage(library);
-    StepSource steps(streamSeed(settings.seed, "random-cooks"), page,
+    StepSource steps(refhost::streamSeed(settings.seed, "random-cooks"), page,
                      inputCountOf(library.describe()), InputSizes::UpToLarge);
-    Random renewal(streamSeed(settings.seed, "random-cooks nodes"));
+    refhost::Random renewal(refhost::streamSeed(settings.seed, "random-cooks nodes"));
 
     std::unique_ptr<refhost::Node> node = newNode(library);
     for (int32_t cook = 1; cook <= settings.iterations; ++cook) {

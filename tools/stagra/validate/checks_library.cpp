@@ -4,9 +4,9 @@
 #include <set>
 
 #include "refhost/plugin_library.h"
+#include "refhost/random.h"
 #include "stagra/validate/activity_record.h"
 #include "stagra/validate/check.h"
-#include "stagra/validate/random.h"
 #include "stagra/validate/traced_library.h"
 
 namespace stagra::validate {
@@ -80,7 +80,7 @@ void checkLifecycle(const CheckSettings& settings)
     library.destroyInstance(nullptr);
 
     constexpr int Creations = 10000;
-    Random random(streamSeed(settings.seed, "lifecycle"));
+    refhost::Random random(refhost::streamSeed(settings.seed, "lifecycle"));
     std::vector<CHOP_CPlusPlusBase*> live(16, nullptr);
     std::set<CHOP_CPlusPlusBase*> alive;
     int made = 0;

@@ -1,5 +1,5 @@
-// Random configurations of a node (its parameter values and what is wired to each input), one
-// per cook, drawn to reach every fallback a plug-in must survive.
+// refhost::Random configurations of a node (its parameter values and what is wired to each input),
+// one per cook, drawn to reach every fallback a plug-in must survive.
 #pragma once
 
 #include <optional>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "refhost/node.h"
-#include "stagra/validate/random.h"
+#include "refhost/random.h"
 
 namespace stagra::validate {
 
@@ -38,7 +38,7 @@ private:
     refhost::InputData inputData();
     float sample();
 
-    Random random;
+    refhost::Random random;
     const refhost::ParameterPage& page;
     InputSizes sizes;
     CookStep step;

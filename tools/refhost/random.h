@@ -1,4 +1,5 @@
-// The validator's source of randomness. Every draw is built on the 64-bit Mersenne Twister's raw
+// The source of randomness for everything that draws host configurations (the validator, the
+// differential test, the fuzz seeds): every draw is built on the 64-bit Mersenne Twister's raw
 // output, whose sequence the language fixes, so a seed replays the same calls on every platform.
 #pragma once
 
@@ -7,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace stagra::validate {
+namespace refhost {
 
 class Random
 {
@@ -38,4 +39,4 @@ private:
 // The seed of one stream, such as one check's or one object's, drawn from the run's seed.
 uint64_t streamSeed(uint64_t seed, std::string_view stream);
 
-} // namespace stagra::validate
+} // namespace refhost

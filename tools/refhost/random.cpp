@@ -1,6 +1,6 @@
-#include "stagra/validate/random.h"
+#include "refhost/random.h"
 
-namespace stagra::validate {
+namespace refhost {
 
 uint64_t streamSeed(uint64_t seed, std::string_view stream)
 {
@@ -14,4 +14,4 @@ uint64_t streamSeed(uint64_t seed, std::string_view stream)
     return mixed ^ (mixed >> 31);
 }
 
-} // namespace stagra::validate
+} // namespace refhost
