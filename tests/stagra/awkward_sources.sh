@@ -190,13 +190,20 @@ elif ! grep -q "disk/out.csv: cannot write: No space left on device" err; then
   fail "not refused as a full disk"
 fi
 
-# Progress: on a terminal one line that updates in place and is cleared; nothing on a pipe.
-long_cook="'$stagra' cook --cooks 60000 --par Nsamples=100000 -o progress.txt"
+# Progress: on a terminal one line that updates in place and is cleared; nothing on a pipe. The
+# run must outlast the line's first second on every build, an unoptimised one included, and not
+# by minutes: its length is measured here first.
+started=$(date +%s%N)
+"$stagra" cook --cooks 100 --par Nsamples=100000 -o /dev/null
+took=$(( $(date +%s%N) - started + 1 ))
+cooks=$(( 100 * 3000000000 / took ))
+[ $cooks -ge 200 ] || cooks=200
+long_cook="'$stagra' cook --cooks $cooks --par Nsamples=100000 -o progress.txt"
 test_name=progress_on_terminal
 if script -qec true /dev/null >/dev/null 2>&1 </dev/null; then
   status=0
   script -qefc "$long_cook" /dev/null >typescript 2>&1 </dev/null || status=$?
-  [ "$status" = 0 ] && grep -aq $'\rcooking: [0-9]* of 60000, [0-9]*%' typescript &&
+  [ "$status" = 0 ] && grep -aq $'\rcooking: [0-9]* of '$cooks', [0-9]*%' typescript &&
     [ "$(tail -c 1 typescript)" = $'\r' ] || fail "no progress line, or not cleared: $(od -c typescript | head)"
 else
   echo "$test_name: SKIPPED, no pseudo-terminal to be had"
