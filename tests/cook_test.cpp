@@ -143,6 +143,20 @@ TEST(CookValues, RampMultipliesTheWidthPlusOneByThePhase)
     EXPECT_EQ(bits(node.output().value(0, 13)), bits(5.551115e-16f));
 }
 
+// The last generated offset is exactly 0; as a product by the reciprocal of n - 1 it comes out a
+// little above 0, on the other side of a float's rounding, and must be divided instead. It shows
+// where the ramp nearly cancels: with 50 elements and an edge just above 119, the second cook's
+// phase leaves the last element barely above 0.
+TEST(CookValues, LastGeneratedOffsetIsExactlyZero)
+{
+    refhost::Node node(plugin());
+    node.setParameter("Nsamples", 50.0);
+    node.setParameter("Edge", 119.00000000000003);
+    node.cook();
+    node.cook();
+    EXPECT_EQ(bits(node.output().value(0, 49)), bits(1.8659211e-18f));
+}
+
 // A block may hold samples but no channels. It has nothing to read, like an empty block, so a
 // phase input falls back to the clock and an edge input to the parameter; its channel pointers,
 // null here, are never looked at.
