@@ -1,6 +1,11 @@
 // The phase clock: advanced by every cook, whatever the cook writes, and taken up again when the
 // phase input goes away.
+#include <thread>
+
 #include <gtest/gtest.h>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "plugin_fixture.h"
 
@@ -63,6 +68,24 @@ TEST(PhaseClock, StartsAtZeroAndCarriesItsRounding)
         node.cook();
     EXPECT_EQ(bits(node.output().value(0, 12)), bits(3.330669e-16f));
 }
+
+#if defined(__SSE2__)
+// The clock steps in the default rounding whatever mode the host's thread runs in: rounded toward
+// zero, its sums fall an ulp short from the third cook on, which the 40th cook shows in element 3.
+TEST(PhaseClock, StepsInTheDefaultRoundingWhateverTheHostsMode)
+{
+    float element = 0.0f;
+    std::thread host([&] {
+        _mm_setcsr(0x1F80u | _MM_ROUND_TOWARD_ZERO);
+        refhost::Node node(plugin());
+        for (int cook = 0; cook < 40; ++cook)
+            node.cook();
+        element = node.output().value(0, 3);
+    });
+    host.join();
+    EXPECT_EQ(bits(element), bits(1.9868216e-08f));
+}
+#endif
 
 TEST(PhaseClock, EachObjectHasItsOwn)
 {
