@@ -192,11 +192,18 @@ fi
 
 # Progress: on a terminal one line that updates in place and is cleared; nothing on a pipe. The
 # run must outlast the line's first second on every build, an unoptimised one included, and not
-# by minutes: its length is measured here first.
-started=$(date +%s%N)
-"$stagra" cook --cooks 100 --par Nsamples=100000 -o /dev/null
-took=$(( $(date +%s%N) - started + 1 ))
-cooks=$(( 100 * 3000000000 / took ))
+# by minutes: its length is measured here first, as the difference of two runs, so that the
+# start-up of the program (long under a sanitizer) does not count as cooking.
+cook_time() {
+  local started
+  started=$(date +%s%N)
+  "$stagra" cook --cooks "$1" --par Nsamples=100000 -o /dev/null
+  echo $(($(date +%s%N) - started))
+}
+short=$(cook_time 20)
+long=$(cook_time 120)
+per_cook=$(((long - short) / 100 + 1))
+cooks=$((3000000000 / per_cook))
 [ $cooks -ge 200 ] || cooks=200
 long_cook="'$stagra' cook --cooks $cooks --par Nsamples=100000 -o progress.txt"
 test_name=progress_on_terminal
