@@ -11,6 +11,8 @@
 #include "host/CHOP_CPlusPlusBase.h"
 #include "refhost/node.h"
 #include "refhost/plugin_library.h"
+#include "stagra/plot/colour_ramp.h"
+#include "stagra/plot/plot_style.h"
 #include "text/input_text.h"
 #include "web/json_text.h"
 
@@ -147,5 +149,20 @@ EMSCRIPTEN_KEEPALIVE int32_t stagra_parsed_samples()
 }
 
 EMSCRIPTEN_KEEPALIVE const float* stagra_parsed_data() { return parsedSamples.data(); }
+
+// The colour ramp of `stagra plot`, "#rrggbb" at `position` in 0..1, so that the page's plots
+// colour as the command's do.
+EMSCRIPTEN_KEEPALIVE const char* stagra_ramp_colour(double position)
+{
+    static std::string colour;
+    colour = stagra::rampColour(position);
+    return colour.c_str();
+}
+
+// How many elements the sweep plot draws as lines before it draws a heat map.
+EMSCRIPTEN_KEEPALIVE int32_t stagra_heat_map_past()
+{
+    return static_cast<int32_t>(stagra::HeatMapPast);
+}
 
 } // extern "C"
