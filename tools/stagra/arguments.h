@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "stagra/io/input_source.h"
+#include "stagra/plot/plot_style.h"
 
 namespace stagra {
 
@@ -22,6 +23,7 @@ enum class Option {
     Output,
     MaxOutputMb,
     Steps,
+    Style,
     Seed,
     Iterations,
     Filter,
@@ -44,6 +46,7 @@ struct Arguments
     std::string outputPath; // empty: standard output
     uint64_t maxOutputBytes = uint64_t{1024} << 20;
     uint64_t steps = 200;
+    PlotStyle plotStyle = PlotStyle::Auto;
     std::optional<uint64_t> seed; // none: a fresh one
     int32_t iterations = 500;
     std::string filter; // empty: every check
