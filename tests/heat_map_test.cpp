@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <regex>
 #include <string>
 
@@ -79,13 +80,16 @@ Picture decoded(const std::string& png)
     return picture;
 }
 
-std::string hexOf(const std::string& palette, uint8_t index)
+// Whether palette entry `index` is `hex` ("#rrggbb"), to within `slack` in each channel.
+bool near(const std::string& palette, uint8_t index, const std::string& hex, int slack)
 {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", static_cast<uint8_t>(palette[index * 3u]),
-                  static_cast<uint8_t>(palette[index * 3u + 1]),
-                  static_cast<uint8_t>(palette[index * 3u + 2]));
-    return text;
+    for (size_t channel = 0; channel < 3; ++channel) {
+        const int expected = std::stoi(hex.substr(1 + 2 * channel, 2), nullptr, 16);
+        const int actual = static_cast<uint8_t>(palette[index * 3u + channel]);
+        if (std::abs(actual - expected) > slack)
+            return false;
+    }
+    return true;
 }
 
 stagra::Sweep sweepOf(size_t elements, size_t steps)
@@ -103,6 +107,8 @@ stagra::Sweep sweepOf(size_t elements, size_t steps)
     sweep.lastElement = "sample " + std::to_string(elements - 1);
     return sweep;
 }
+
+} // namespace
 
 TEST(HeatMap, HasOnePixelPerElementAndStepColouredAlongTheRamp)
 {
@@ -122,9 +128,11 @@ TEST(HeatMap, HasOnePixelPerElementAndStepColouredAlongTheRamp)
         for (size_t step = 0; step < 4; ++step) {
             const float value = sweep.values[row][step];
             const auto index = static_cast<uint8_t>(picture.rows[row * 5 + 1 + step]);
-            const std::string expected = std::isnan(value) ? "#a0a0a0" : stagra::rampColour(value);
-            EXPECT_EQ(hexOf(picture.palette, index), expected)
-                << "element " << row << ", step " << step;
+            // Values are drawn in 255 levels: half a level off at most, a unit of a channel.
+            const bool expected = std::isnan(value)
+                                      ? near(picture.palette, index, "#a0a0a0", 0)
+                                      : near(picture.palette, index, stagra::rampColour(value), 1);
+            EXPECT_TRUE(expected) << "element " << row << ", step " << step;
         }
     }
 }
