@@ -26,7 +26,8 @@ std::optional<double> parseNumber(std::string_view text)
 
 namespace {
 
-#if defined(__cpp_lib_to_chars)
+// libc++ before version 17 (emscripten's) has no floating-point to_chars.
+#if !defined(_LIBCPP_VERSION) || _LIBCPP_VERSION >= 170000
 
 template <typename Number>
 std::string shortest(Number value)
@@ -40,9 +41,8 @@ std::string shortest(Number value)
 
 #else
 
-// A C++ library without to_chars for floating point (emscripten's): the same text from printf.
-// The fewest significant digits that read back to the value, then, as to_chars does, the
-// shorter of the fixed and the scientific form, the fixed one in a tie.
+// The same text from printf: the fewest significant digits that read back to the value, then, as
+// to_chars does, the shorter of the fixed and the scientific form, the fixed one in a tie.
 template <typename Number>
 std::string shortest(Number value)
 {
