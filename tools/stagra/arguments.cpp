@@ -37,6 +37,7 @@ constexpr OptionName OptionNames[] = {
     {Option::ActivityRecord, "--activity-record", true},
 };
 
+// The whole of `text` as a plot style, or a usage error.
 PlotStyle plotStyle(const std::string& text)
 {
     if (text == "lines")
