@@ -13,8 +13,9 @@ function fitCanvas(canvas, cssHeight) {
   return { context, width, height: cssHeight };
 }
 
-// The plot area inside axes labelled 0..1 on both sides.
-function drawAxes(context, area, xLabel) {
+// The plot area inside axes labelled 0..1 on both sides; with `rows`, a heat map's, whose grid
+// would hide its cells, and whose side counts elements from the top.
+function drawAxes(context, area, xLabel, rows = 0) {
   context.strokeStyle = "#c9c9d2";
   context.fillStyle = "#5b5b66";
   context.font = "12px system-ui, sans-serif";
@@ -22,16 +23,20 @@ function drawAxes(context, area, xLabel) {
   for (let k = 0; k <= 4; ++k) {
     const x = area.x + (area.width * k) / 4;
     const y = area.y + area.height - (area.height * k) / 4;
-    context.beginPath();
-    context.moveTo(x, area.y);
-    context.lineTo(x, area.y + area.height);
-    context.moveTo(area.x, y);
-    context.lineTo(area.x + area.width, y);
-    context.stroke();
+    if (rows === 0) {
+      context.beginPath();
+      context.moveTo(x, area.y);
+      context.lineTo(x, area.y + area.height);
+      context.moveTo(area.x, y);
+      context.lineTo(area.x + area.width, y);
+      context.stroke();
+    }
     context.textAlign = "center";
     context.fillText(String(k / 4), x, area.y + area.height + 14);
     context.textAlign = "right";
-    if (xLabel !== null) context.fillText(String(k / 4), area.x - 4, y + 4);
+    const element = Math.round(((rows - 1) * k) / 4);
+    if (rows > 0) context.fillText(String(element), area.x - 4, area.y + (area.height * k) / 4 + 4);
+    else if (xLabel !== null) context.fillText(String(k / 4), area.x - 4, y + 4);
   }
   if (xLabel !== null) {
     context.textAlign = "center";
@@ -65,7 +70,7 @@ function drawSweep(canvas, sweep, style, phase, colours) {
   const count = sweep.values.length;
   if (style === "heatmap") drawHeatMap(context, area, sweep, colours);
   else drawLines(context, area, sweep, colours);
-  drawAxes(context, area, style === "heatmap" ? null : "phase");
+  drawAxes(context, area, style === "heatmap" ? null : "phase", style === "heatmap" ? count : 0);
   context.fillStyle = "#5b5b66";
   context.textAlign = "center";
   context.fillText(style === "heatmap" ? `phase; rows: elements 0 to ${count - 1}, colour: value 0 to 1` : "phase",
