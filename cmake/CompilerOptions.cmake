@@ -23,6 +23,13 @@ else()
     $<$<BOOL:${STAGRA_WARNINGS_AS_ERRORS}>:-Werror>)
 endif()
 
+# C++ exceptions are off by default in emscripten; the reference host and the text format report
+# failures by throwing them, which the page catches and shows.
+if(EMSCRIPTEN)
+  target_compile_options(project_options INTERFACE -fexceptions)
+  target_link_options(project_options INTERFACE -fexceptions)
+endif()
+
 # An optimised build holds no path of the machine it was built on, so the same commit built in two
 # folders or two clones gives the same files (what __FILE__ and debug information would record is
 # made relative to the source folder). Unoptimised builds keep real paths for their debuggers.

@@ -8,6 +8,23 @@
 
 namespace stagra {
 
+#if defined(__wasm__)
+
+// WebAssembly has one floating-point mode, this one: round to nearest, no traps, subnormals kept.
+class FloatMode
+{
+public:
+    FloatMode() = default;
+    FloatMode(const FloatMode&) = delete;
+    FloatMode& operator=(const FloatMode&) = delete;
+
+    void useDefault() {}
+    void useHosts() {}
+    static double afterSwitch(double value) { return value; }
+};
+
+#else
+
 class FloatMode
 {
 public:
@@ -35,5 +52,7 @@ private:
 
     uint32_t hosts;
 };
+
+#endif
 
 } // namespace stagra

@@ -8,6 +8,10 @@
 // A test-only module: the body is fixed when the module is built.
 stagra::RampKernel stagra::fastestRampKernel() { return RampKernel::STAGRA_FIXED_KERNEL; }
 
+#elif defined(__wasm__)
+
+stagra::RampKernel stagra::fastestRampKernel() { return RampKernel::Plain; }
+
 #else
 
 namespace {

@@ -7,10 +7,17 @@
 
 namespace stagra {
 
+// WebAssembly has the plain body alone; the x86-64 bodies are chosen by CPU.
+#if defined(__wasm__)
+enum class RampKernel : uint8_t {
+    Plain, // the element steps, one lane at a time
+};
+#else
 enum class RampKernel : uint8_t {
     Sse2, // baseline x86-64
     Avx2, // x86-64 with AVX2, where the operating system saves its registers
 };
+#endif
 
 // The body for this CPU: asks it once, when an object is made.
 RampKernel fastestRampKernel();
@@ -43,6 +50,13 @@ struct RampJob
     float minimumWidth;            // the edge floor, exact as a float
 };
 
+#if defined(__wasm__)
+namespace plain {
+void writeRamps(const RampJob& job);
+}
+
+inline void writeRamps(RampKernel, const RampJob& job) { plain::writeRamps(job); }
+#else
 namespace sse2 {
 void writeRamps(const RampJob& job);
 }
@@ -57,5 +71,6 @@ inline void writeRamps(RampKernel kernel, const RampJob& job)
     else
         sse2::writeRamps(job);
 }
+#endif
 
 } // namespace stagra

@@ -177,7 +177,7 @@ unshare -m true 2>/dev/null && status=$(unshare -m bash -c "
   '$stagra' cook --csv --par Nsamples=100000 -o disk/out.csv 2>err
   status=\$?
   [ \"\$(cat disk/out.csv)\" = old ] && [ \"\$(ls -A disk)\" = out.csv ] || exit 3
-  '$stagra' plot --par Nsamples=100 -o disk/plot.svg >/dev/null 2>>err && exit 4
+  '$stagra' plot --style lines --par Nsamples=100 -o disk/plot.svg >/dev/null 2>>err && exit 4
   [ \"\$(ls -A disk)\" = out.csv ] || exit 5
   exit \$status" 2>/dev/null; echo $?)
 case $status in

@@ -100,7 +100,17 @@ PluginLibrary::PluginLibrary(const std::string& path) : libraryPath(path)
     }
 }
 
-PluginLibrary::~PluginLibrary() { closeLibrary(handle); }
+PluginLibrary::PluginLibrary(const std::string& name, LinkedEntryPoints entryPoints)
+    : fillPluginInfo(entryPoints.fillPluginInfo), createInstance(entryPoints.createInstance),
+      destroyInstance(entryPoints.destroyInstance), libraryPath(name)
+{
+}
+
+PluginLibrary::~PluginLibrary()
+{
+    if (handle != nullptr)
+        closeLibrary(handle);
+}
 
 void* PluginLibrary::resolve(const char* name) const
 {

@@ -21,12 +21,23 @@ struct PluginInfo
     std::string authorContact;
 };
 
+// The three entry points of a plug-in linked into the program itself, as in a page, which has no
+// loader.
+struct LinkedEntryPoints
+{
+    FillCHOPPluginInfoFunction fillPluginInfo;
+    CreateCHOPInstanceFunction createInstance;
+    DestroyCHOPInstanceFunction destroyInstance;
+};
+
 class PluginLibrary
 {
 public:
     // Loads the library at `path` and resolves the three exports; throws HostError naming the
     // path and, where one is missing, the export.
     explicit PluginLibrary(const std::string& path);
+    // A plug-in linked in, known by `name`: nothing is loaded or unloaded.
+    PluginLibrary(const std::string& name, LinkedEntryPoints entryPoints);
     ~PluginLibrary();
     PluginLibrary(const PluginLibrary&) = delete;
     PluginLibrary& operator=(const PluginLibrary&) = delete;

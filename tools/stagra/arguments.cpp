@@ -26,6 +26,7 @@ constexpr OptionName OptionNames[] = {
     {Option::MaxOutputMb, "--max-output-mb", true},
     {Option::MaxInputMb, "--max-input-mb", true},
     {Option::Steps, "--steps", true},
+    {Option::Style, "--style", true},
     {Option::Seed, "--seed", true},
     {Option::Iterations, "--iterations", true},
     {Option::Filter, "--filter", true},
@@ -36,6 +37,18 @@ constexpr OptionName OptionNames[] = {
     {Option::ReportChannel, "--report-channel", true},
     {Option::ActivityRecord, "--activity-record", true},
 };
+
+// The whole of `text` as a plot style, or a usage error.
+PlotStyle plotStyle(const std::string& text)
+{
+    if (text == "lines")
+        return PlotStyle::Lines;
+    if (text == "heatmap")
+        return PlotStyle::HeatMap;
+    if (text == "auto")
+        return PlotStyle::Auto;
+    throw text::UsageError("--style takes lines, heatmap or auto, not " + text::quoted(text));
+}
 
 // The whole of `text` as a decimal count no smaller than `least`, or a usage error.
 uint64_t count(const std::string& text, const char* option, uint64_t least, uint64_t most)
@@ -129,6 +142,9 @@ Arguments parseArguments(std::span<const std::string> args, std::initializer_lis
             break;
         case Option::Steps:
             result.steps = count(value, known->name, 2, 100000);
+            break;
+        case Option::Style:
+            result.plotStyle = plotStyle(value);
             break;
         case Option::Seed:
             result.seed = count(value, known->name, 0, UINT64_MAX);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "stagra/io/input_source.h"
+#include "stagra/plot/plot_style.h"
 
 namespace stagra {
 
@@ -23,6 +24,7 @@ enum class Option {
     MaxOutputMb,
     MaxInputMb,
     Steps,
+    Style,
     Seed,
     Iterations,
     Filter,
@@ -46,6 +48,7 @@ struct Arguments
     uint64_t maxOutputBytes = uint64_t{1024} << 20;
     uint64_t maxInputMebibytes = 256; // of text, or of samples as floats, per source
     uint64_t steps = 200;
+    PlotStyle plotStyle = PlotStyle::Auto;
     std::optional<uint64_t> seed; // none: a fresh one
     int32_t iterations = 500;
     std::string filter; // empty: every check

@@ -30,7 +30,7 @@ constexpr Subcommand Subcommands[] = {
      runCook},
     {"plot",
      "[--plugin PATH] [--par NAME=VALUE]... [--input N=SOURCE]... [--steps S] -o FILE.svg\n"
-     "      [--max-output-mb M] [--max-input-mb M]",
+     "      [--style lines|heatmap|auto] [--max-output-mb M] [--max-input-mb M]",
      runPlot},
     {"validate",
      "[--plugin PATH] [--seed S] [--iterations N] [--filter NAME] [--list] [--only-failed]\n"

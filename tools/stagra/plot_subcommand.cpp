@@ -115,8 +115,8 @@ int runPlot(Words args)
 {
     const Arguments parsed =
         parseArguments(args,
-                       {Option::Plugin, Option::Par, Option::Input, Option::Steps, Option::Output,
-                        Option::MaxOutputMb, Option::MaxInputMb},
+                       {Option::Plugin, Option::Par, Option::Input, Option::Steps, Option::Style,
+                        Option::Output, Option::MaxOutputMb, Option::MaxInputMb},
                        "plot");
     if (parsed.outputPath.empty())
         throw text::UsageError("plot needs -o FILE.svg");
@@ -130,7 +130,7 @@ int runPlot(Words args)
     sweep.titleLines = titleLines(*node, parsed);
 
     TextOutput out(parsed.outputPath);
-    out.write(svgPlot(sweep));
+    out.write(svgPlot(sweep, parsed.plotStyle));
     out.finish();
     std::cout << "plot of " << sweep.values.size() << " elements over " << parsed.steps
               << " steps written to " << parsed.outputPath << "\n";

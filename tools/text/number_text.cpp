@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace text {
@@ -25,6 +26,9 @@ std::optional<double> parseNumber(std::string_view text)
 
 namespace {
 
+// libc++ before version 17 (emscripten's) has no floating-point to_chars.
+#if !defined(_LIBCPP_VERSION) || _LIBCPP_VERSION >= 170000
+
 template <typename Number>
 std::string shortest(Number value)
 {
@@ -34,6 +38,50 @@ std::string shortest(Number value)
     const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
 }
+
+#else
+
+// The same text from printf: the fewest significant digits that read back to the value, then, as
+// to_chars does, the shorter of the fixed and the scientific form, the fixed one in a tie.
+template <typename Number>
+std::string shortest(Number value)
+{
+    if (std::isnan(value))
+        return "nan";
+    if (std::isinf(value))
+        return value < 0 ? "-inf" : "inf";
+    char scientific[48];
+    for (int digits = 1;; ++digits) {
+        std::snprintf(scientific, sizeof scientific, "%.*e", digits - 1,
+                      static_cast<double>(value));
+        if (static_cast<Number>(std::strtod(scientific, nullptr)) == value || digits >= 17)
+            break;
+    }
+    // "-d.ddde+XX": the sign, the digits and the exponent.
+    const std::string text = scientific;
+    const bool negative = text[0] == '-';
+    const size_t exponentAt = text.find('e');
+    std::string significand = text.substr(negative ? 1 : 0, exponentAt - (negative ? 1 : 0));
+    std::string digitsOnly;
+    for (const char c : significand)
+        if (c != '.')
+            digitsOnly += c;
+    const int exponent = std::atoi(text.c_str() + exponentAt + 1);
+    const int count = static_cast<int>(digitsOnly.size());
+    std::string fixed;
+    if (exponent < 0)
+        fixed = "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digitsOnly;
+    else if (exponent >= count - 1)
+        fixed = digitsOnly + std::string(static_cast<size_t>(exponent - count + 1), '0');
+    else
+        fixed = digitsOnly.substr(0, static_cast<size_t>(exponent) + 1) + "." +
+                digitsOnly.substr(static_cast<size_t>(exponent) + 1);
+    if (negative)
+        fixed = "-" + fixed;
+    return fixed.size() <= text.size() ? fixed : text;
+}
+
+#endif
 
 } // namespace
 

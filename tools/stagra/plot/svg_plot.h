@@ -1,8 +1,11 @@
-// Drawing a sweep as a self-contained SVG: value against phase, one line per output element.
+// Drawing a sweep as a self-contained SVG: value against phase, one line per output element, or
+// a heat map with one row per element.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "stagra/plot/plot_style.h"
 
 namespace stagra {
 
@@ -14,9 +17,12 @@ struct Sweep
     std::vector<std::string> titleLines;
 };
 
-// The picture: both axes 0..1 with grid and ticks, the elements' lines coloured along the ramp in
-// element order, a colour bar naming the first and last element, and the title on top. Points
-// that are not finite are left out of their line; lines are clipped to the plot area.
-std::string svgPlot(const Sweep& sweep);
+// The picture, with the title on top. Lines: both axes 0..1 with grid and ticks, the elements'
+// lines coloured along the ramp in element order, a colour bar naming the first and last element;
+// points that are not finite are left out of their line; lines are clipped to the plot area.
+// Heat map: phase across, elements down from the first, each value coloured along the ramp (NaN
+// grey), a colour bar for the values; one pixel per element and step, embedded as a PNG, so the
+// file grows by about a byte per value. Auto picks one by the number of elements.
+std::string svgPlot(const Sweep& sweep, PlotStyle style);
 
 } // namespace stagra

@@ -1,0 +1,9 @@
+# WebAssembly with Debian's emscripten package. Its JavaScript passes run under the `node` its
+# configuration names and load modules (acorn) that Debian installs in /usr/share/nodejs; a
+# `node` that is not Debian's does not look there, so every compile and link is given NODE_PATH.
+include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
+
+set(STAGRA_NODE_PATH /usr/share/nodejs CACHE PATH "Where emscripten's node finds its modules")
+set(launcher ${CMAKE_COMMAND} -E env NODE_PATH=${STAGRA_NODE_PATH})
+set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher} CACHE STRING "")
+set(CMAKE_CXX_LINKER_LAUNCHER ${launcher} CACHE STRING "")
