@@ -111,7 +111,10 @@ struct Kernel
     }
     static STAGRA_ALWAYS_INLINE Doubles widen(Doubles values) { return values; }
 
-    static STAGRA_ALWAYS_INLINE Doubles splat(double value) { return {{value, value, value, value}}; }
+    static STAGRA_ALWAYS_INLINE Doubles splat(double value)
+    {
+        return {{value, value, value, value}};
+    }
 
     // The generated offsets 1 - i / (n - 1) of the samples i = block + offset .. block + offset +
     // 3, rounded to single precision and widened again. The index is exact in double; lanes
@@ -122,8 +125,7 @@ struct Kernel
         Doubles offsets;
         for (int32_t k = 0; k < Lanes; ++k) {
             const double index = static_cast<double>(block) + static_cast<double>(offset + k);
-            offsets.lane[k] =
-                static_cast<double>(static_cast<float>(1.0 - index / scale.last));
+            offsets.lane[k] = static_cast<double>(static_cast<float>(1.0 - index / scale.last));
         }
         return offsets;
     }
@@ -137,8 +139,8 @@ struct Kernel
         const Doubles w = widen(widths);
         Rounded y;
         for (int32_t k = 0; k < Lanes; ++k)
-            y.lane[k] = static_cast<float>(((c.lane[k] - 1.0) + (w.lane[k] + 1.0) * phase) /
-                                           w.lane[k]);
+            y.lane[k] =
+                static_cast<float>(((c.lane[k] - 1.0) + (w.lane[k] + 1.0) * phase) / w.lane[k]);
         return y;
     }
 

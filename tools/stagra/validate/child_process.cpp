@@ -456,8 +456,7 @@ ChildOutcome runChild(const std::string& program, std::vector<std::string> argum
         argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_t child = 0;
-    const int failed =
-        posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
+    const int failed = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     for (int above : {reportAbove, recordAbove})
