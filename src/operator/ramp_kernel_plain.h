@@ -56,39 +56,49 @@ struct Kernel
         return {{lane0, lane1, lane2, lane3}};
     }
 
+    // The moves of one to four lanes are written out lane by lane, not as loops: a compiler
+    // turns a copying loop of a variable count into a call to memcpy, and the element loops call
+    // nothing.
+
     // The first `lanes` (1 to 4) floats at `source`, zero in the further lanes; reads nothing
     // beyond.
     static STAGRA_ALWAYS_INLINE Floats loadFirst(const float* source, int32_t lanes)
     {
-        Floats values{};
-        for (int32_t k = 0; k < lanes; ++k)
-            values.lane[k] = source[k];
-        return values;
+        return {{source[0], lanes > 1 ? source[1] : 0.0f, lanes > 2 ? source[2] : 0.0f,
+                 lanes > 3 ? source[3] : 0.0f}};
     }
 
     // Stores the first `lanes` (1 to 4) lanes at `target`; writes nothing beyond.
     static STAGRA_ALWAYS_INLINE void storeFirst(float* target, Floats values, int32_t lanes)
     {
-        for (int32_t k = 0; k < lanes; ++k)
-            target[k] = values.lane[k];
+        target[0] = values.lane[0];
+        if (lanes > 1)
+            target[1] = values.lane[1];
+        if (lanes > 2)
+            target[2] = values.lane[2];
+        if (lanes > 3)
+            target[3] = values.lane[3];
     }
 
     // Lane k from rows[first + k][at], for the first `lanes` (1 to 4) lanes; zero in the others.
     static STAGRA_ALWAYS_INLINE Floats gather(const float* const* rows, int32_t first, int32_t at,
                                               int32_t lanes)
     {
-        Floats values{};
-        for (int32_t k = 0; k < lanes; ++k)
-            values.lane[k] = rows[first + k][at];
-        return values;
+        return {{rows[first][at], lanes > 1 ? rows[first + 1][at] : 0.0f,
+                 lanes > 2 ? rows[first + 2][at] : 0.0f, lanes > 3 ? rows[first + 3][at] : 0.0f}};
     }
 
     // Lane k to rows[first + k][at], for the first `lanes` (1 to 4) lanes; writes nothing else.
     static STAGRA_ALWAYS_INLINE void scatter(float* const* rows, int32_t first, int32_t at,
                                              Floats values, int32_t lanes)
     {
-        for (int32_t k = 0; k < lanes; ++k)
-            rows[first + k][at] = values.lane[k];
+        rows[first][at] = values.lane[0];
+        if (lanes > 1)
+            rows[first + 1][at] = values.lane[1];
+        if (lanes > 2)
+            rows[first + 2][at] = values.lane[2];
+        if (lanes > 3)
+            rows[first + 3][at] = values.lane[3];
     }
 
     // `value` into target[first] .. target[end - 1]. Its bits pass through an empty asm, so that
@@ -161,13 +171,20 @@ struct Kernel
                                                      float* const* output, int32_t j, int32_t i,
                                                      int32_t lanes)
     {
-        for (int32_t k = 0; k < lanes; ++k) {
-            float* const row = output[i + k] + j;
-            row[0] = clamped(r0.lane[k]);
-            row[1] = clamped(r1.lane[k]);
-            row[2] = clamped(r2.lane[k]);
-            row[3] = clamped(r3.lane[k]);
-        }
+        storeFirst(output[i] + j, column(r0, r1, r2, r3, 0), 4);
+        if (lanes > 1)
+            storeFirst(output[i + 1] + j, column(r0, r1, r2, r3, 1), 4);
+        if (lanes > 2)
+            storeFirst(output[i + 2] + j, column(r0, r1, r2, r3, 2), 4);
+        if (lanes > 3)
+            storeFirst(output[i + 3] + j, column(r0, r1, r2, r3, 3), 4);
+    }
+
+    // Element k of four strips, clamped.
+    static STAGRA_ALWAYS_INLINE Floats column(Rounded r0, Rounded r1, Rounded r2, Rounded r3,
+                                              int32_t k)
+    {
+        return clampToUnitExactly({{r0.lane[k], r1.lane[k], r2.lane[k], r3.lane[k]}});
     }
 };
 
