@@ -7,14 +7,14 @@ set(native_comparison_dir ${CMAKE_CURRENT_LIST_DIR})
 
 # native_case(NAME [FILE name] ARGS words...)
 function(native_case name)
-  set(onMissing)
-  if(native_missing STREQUAL "SKIP")
-    set(onMissing -DSKIP_MISSING=ON)
-  endif()
   cmake_parse_arguments(PARSE_ARGV 1 CASE "" "FILE" "ARGS")
   set(file)
   if(DEFINED CASE_FILE)
     set(file "-DFILE=${CASE_FILE}")
+  endif()
+  set(onMissing)
+  if(native_missing STREQUAL "SKIP")
+    set(onMissing -DSKIP_MISSING=ON)
   endif()
   add_test(NAME matches_native.${name}
     COMMAND ${CMAKE_COMMAND}
