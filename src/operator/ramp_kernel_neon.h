@@ -1,9 +1,10 @@
 // The NEON kernel body (aarch64): the phase ramps of four grid elements at a time, the floats of
 // a strip in one 128-bit register and its doubles in two. Every quotient is a two-lane double
-// division, the steps themselves: on aarch64 it is no costlier than the product by a reciprocal
-// followed by the exactness check and its branch that the x86-64 bodies use, so this body takes
-// no shortcut and needs no error bound. NEON's own minimum and maximum turn NaN into NaN where
-// the steps keep the other operand, so the clamps and the edge floor are comparisons and selects.
+// division, the steps themselves, so this body needs no error bound: whether the x86-64 bodies'
+// products by a reciprocal, with their exactness checks and branches, pay on ARM cores has not
+// been measured on hardware, and until it is the division stands. NEON's own minimum and maximum
+// give NaN where the steps keep the other operand, so the clamps and the edge floor are
+// comparisons and selects.
 #pragma once
 
 #include <stdint.h>
