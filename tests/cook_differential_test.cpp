@@ -13,8 +13,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <xmmintrin.h>
 
+#include "host_float_mode.h"
 #include "model/plain_cook.h"
 #include "plugin_fixture.h"
 #include "refhost/random.h"
@@ -276,10 +276,12 @@ class CookMatchesPlainModel : public testing::Test
 protected:
     void SetUp() override
     {
+#if defined(__x86_64__)
         const char* kernel = std::getenv("STAGRA_KERNEL_UNDER_TEST");
         if (kernel != nullptr && std::string_view(kernel) == "Avx2" &&
             !__builtin_cpu_supports("avx2"))
             GTEST_SKIP() << "this CPU has no AVX2";
+#endif
     }
 };
 
@@ -552,16 +554,16 @@ public:
 
     const InputBlock* InputBlockAt(int32_t index) const override
     {
-        modes.push_back(_mm_getcsr());
+        modes.push_back(floatMode());
         return answers.InputBlockAt(index);
     }
     double ParameterValue(const char* name, int32_t component) const override
     {
-        modes.push_back(_mm_getcsr());
+        modes.push_back(floatMode());
         return answers.ParameterValue(name, component);
     }
 
-    mutable std::vector<unsigned> modes;
+    mutable std::vector<uint64_t> modes;
 
 private:
     const HostInputs& answers;
@@ -573,8 +575,8 @@ private:
 // unchanged after every cook.
 TEST_F(CookMatchesPlainModel, BitForBitWhateverTheHostsFloatingPointMode)
 {
-    constexpr unsigned HostMode =
-        0x1F80u | _MM_FLUSH_ZERO_ON | 0x0040u /* DAZ */ | _MM_ROUND_TOWARD_ZERO;
+    if (!HasFloatMode)
+        GTEST_SKIP() << "this architecture has one floating-point mode";
     const float tiniest = std::bit_cast<float>(1u);
     const float subnormal = std::bit_cast<float>(0x00400001u);
     Wired offsets, edges;
@@ -621,26 +623,29 @@ TEST_F(CookMatchesPlainModel, BitForBitWhateverTheHostsFloatingPointMode)
 
     // The plug-in's cooks on a thread in the host's mode; each case's last output kept.
     std::vector<GuardedOutput> cooked;
-    std::vector<unsigned> modesAfterCooks, modesAtRequests;
+    std::vector<uint64_t> modesAfterCooks, modesAtRequests;
+    uint64_t hostMode = 0; // as the CPU holds it
     std::thread host([&] {
-        _mm_setcsr(HostMode);
+        setFloatMode(UnusualFloatMode);
+        hostMode = floatMode();
         for (Case& c : cases) {
             Instance instance;
             GuardedOutput& output = cooked.emplace_back(c.channels, c.samples);
             const ModeRecordingInputs inputs(c.inputs);
             for (int cook = 0; cook < c.cooks; ++cook) {
                 instance->Cook(&output.block, &inputs);
-                modesAfterCooks.push_back(_mm_getcsr());
+                modesAfterCooks.push_back(floatMode());
             }
             modesAtRequests.insert(modesAtRequests.end(), inputs.modes.begin(), inputs.modes.end());
         }
     });
     host.join();
 
-    for (const unsigned mode : modesAfterCooks)
-        ASSERT_EQ(mode & ~0x3Fu, HostMode) << "the host's mode after a cook";
-    for (const unsigned mode : modesAtRequests)
-        ASSERT_EQ(mode & ~0x3Fu, HostMode) << "the host's mode at a request";
+    ASSERT_NE(hostMode, floatMode()) << "the host's mode is not the default one";
+    for (const uint64_t mode : modesAfterCooks)
+        ASSERT_EQ(mode, hostMode) << "the host's mode after a cook";
+    for (const uint64_t mode : modesAtRequests)
+        ASSERT_EQ(mode, hostMode) << "the host's mode at a request";
     for (size_t k = 0; k < cases.size(); ++k) {
         model::PlainCook plain;
         GuardedOutput modelled(cases[k].channels, cases[k].samples);

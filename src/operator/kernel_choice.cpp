@@ -1,14 +1,18 @@
-// The kernel body for this CPU, from CPUID and XGETBV. Asked through inline assembly: the
-// compilers' own feature tests keep a table in global state, filled by start-up code, and the
-// plug-in has neither.
+// The kernel body for this CPU. On x86-64 from CPUID and XGETBV, asked through inline assembly:
+// the compilers' own feature tests keep a table in global state, filled by start-up code, and the
+// plug-in has neither. Every aarch64 CPU has NEON; other architectures take the plain body.
 #include "operator/ramp_kernels.h"
 
-#ifdef STAGRA_FIXED_KERNEL
+#if defined(STAGRA_FIXED_KERNEL)
 
 // A test-only module: the body is fixed when the module is built.
 stagra::RampKernel stagra::fastestRampKernel() { return RampKernel::STAGRA_FIXED_KERNEL; }
 
-#elif defined(__wasm__)
+#elif defined(STAGRA_NEON_KERNEL)
+
+stagra::RampKernel stagra::fastestRampKernel() { return RampKernel::Neon; }
+
+#elif !defined(STAGRA_X86_64_KERNELS)
 
 stagra::RampKernel stagra::fastestRampKernel() { return RampKernel::Plain; }
 

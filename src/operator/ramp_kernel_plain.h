@@ -1,6 +1,7 @@
-// The plain kernel body, for targets without one of their own (WebAssembly): the element steps
-// as the definition gives them, one lane at a time, in the four-lane shape the grid walk takes.
-// Every ramp is the quotient itself, so it needs no exactness check.
+// The plain kernel body: the scalar element steps themselves, lane by lane over the four elements
+// of a strip, in portable C++ with no intrinsics. It is the body of every architecture without one
+// of its own, and on the others a test-only module holds it to the same bits. Every quotient is a
+// division: the steps as they are defined, with no shortcut to vouch for.
 #pragma once
 
 #include <stdint.h>
@@ -12,37 +13,41 @@ namespace stagra::plain {
 
 struct Kernel
 {
+    static constexpr int32_t Lanes = 4;
+
     struct Floats
     {
-        float lane[4];
+        float lane[Lanes];
     };
     struct Doubles
     {
-        double lane[4];
+        double lane[Lanes];
     };
-    using Rounded = Floats;
-
-    // Below 0 gives +0, above 1 gives 1; NaN and -0 pass through, as in the x86 bodies.
-    static STAGRA_ALWAYS_INLINE Floats clampToUnit(Floats x)
-    {
-        for (float& value : x.lane)
-            value = 0.0f > value ? 0.0f : (1.0f < value ? 1.0f : value);
-        return x;
-    }
+    using Rounded = Floats; // four ramps rounded to single precision, not yet clamped
 
     // At or below 0 (-0 included) gives +0, above 1 gives 1, NaN passes through.
+    static STAGRA_ALWAYS_INLINE float clamped(float x)
+    {
+        if (x <= 0.0f)
+            return 0.0f;
+        return x > 1.0f ? 1.0f : x;
+    }
+
     static STAGRA_ALWAYS_INLINE Floats clampToUnitExactly(Floats x)
     {
         for (float& value : x.lane)
-            value = value <= 0.0f ? 0.0f : (1.0f < value ? 1.0f : value);
+            value = clamped(value);
         return x;
     }
+
+    // The offsets' clamp: the exact one serves, as nothing tells a clamped -0 from +0.
+    static STAGRA_ALWAYS_INLINE Floats clampToUnit(Floats x) { return clampToUnitExactly(x); }
 
     // NaN and every width at or below the floor become the floor.
     static STAGRA_ALWAYS_INLINE Floats edgeFloor(Floats widths, float minimum)
     {
-        for (float& value : widths.lane)
-            value = value > minimum ? value : minimum;
+        for (float& width : widths.lane)
+            width = width > minimum ? width : minimum;
         return widths;
     }
 
@@ -51,47 +56,68 @@ struct Kernel
         return {{lane0, lane1, lane2, lane3}};
     }
 
-    // The first `lanes` (1 to 4) floats at `source`, zero in the further lanes.
+    // The moves of one to four lanes are written out lane by lane, not as loops: a compiler
+    // turns a copying loop of a variable count into a call to memcpy, and the element loops call
+    // nothing.
+
+    // The first `lanes` (1 to 4) floats at `source`, zero in the further lanes; reads nothing
+    // beyond.
     static STAGRA_ALWAYS_INLINE Floats loadFirst(const float* source, int32_t lanes)
     {
-        Floats values{};
-        for (int32_t k = 0; k < lanes; ++k)
-            values.lane[k] = source[k];
-        return values;
+        return {{source[0], lanes > 1 ? source[1] : 0.0f, lanes > 2 ? source[2] : 0.0f,
+                 lanes > 3 ? source[3] : 0.0f}};
     }
 
+    // Stores the first `lanes` (1 to 4) lanes at `target`; writes nothing beyond.
     static STAGRA_ALWAYS_INLINE void storeFirst(float* target, Floats values, int32_t lanes)
     {
-        for (int32_t k = 0; k < lanes; ++k)
-            target[k] = values.lane[k];
+        target[0] = values.lane[0];
+        if (lanes > 1)
+            target[1] = values.lane[1];
+        if (lanes > 2)
+            target[2] = values.lane[2];
+        if (lanes > 3)
+            target[3] = values.lane[3];
     }
 
-    // Lane k from rows[first + k][at], for the first `lanes` lanes; zero in the others.
+    // Lane k from rows[first + k][at], for the first `lanes` (1 to 4) lanes; zero in the others.
     static STAGRA_ALWAYS_INLINE Floats gather(const float* const* rows, int32_t first, int32_t at,
                                               int32_t lanes)
     {
-        Floats values{};
-        for (int32_t k = 0; k < lanes; ++k)
-            values.lane[k] = rows[first + k][at];
-        return values;
+        return {{rows[first][at], lanes > 1 ? rows[first + 1][at] : 0.0f,
+                 lanes > 2 ? rows[first + 2][at] : 0.0f, lanes > 3 ? rows[first + 3][at] : 0.0f}};
     }
 
+    // Lane k to rows[first + k][at], for the first `lanes` (1 to 4) lanes; writes nothing else.
     static STAGRA_ALWAYS_INLINE void scatter(float* const* rows, int32_t first, int32_t at,
                                              Floats values, int32_t lanes)
     {
-        for (int32_t k = 0; k < lanes; ++k)
-            rows[first + k][at] = values.lane[k];
+        rows[first][at] = values.lane[0];
+        if (lanes > 1)
+            rows[first + 1][at] = values.lane[1];
+        if (lanes > 2)
+            rows[first + 2][at] = values.lane[2];
+        if (lanes > 3)
+            rows[first + 3][at] = values.lane[3];
     }
 
+    // `value` into target[first] .. target[end - 1]. Its bits pass through an empty asm, so that
+    // the compiler cannot see a constant and turn the loop into a call to memset.
     static STAGRA_ALWAYS_INLINE void fill(float* target, int32_t first, int32_t end, float value)
     {
+        uint32_t bits = __builtin_bit_cast(uint32_t, value);
+        __asm__("" : "+r"(bits));
+        const float opaque = __builtin_bit_cast(float, bits);
         for (int32_t i = first; i < end; ++i)
-            target[i] = value;
+            target[i] = opaque;
     }
 
     static STAGRA_ALWAYS_INLINE Doubles widen(Floats values)
     {
-        return {{values.lane[0], values.lane[1], values.lane[2], values.lane[3]}};
+        Doubles wide;
+        for (int32_t k = 0; k < Lanes; ++k)
+            wide.lane[k] = static_cast<double>(values.lane[k]);
+        return wide;
     }
     static STAGRA_ALWAYS_INLINE Doubles widen(Doubles values) { return values; }
 
@@ -100,32 +126,35 @@ struct Kernel
         return {{value, value, value, value}};
     }
 
-    // The generated offsets 1 - i / (n - 1) of samples block + offset .. + 3, rounded to single
-    // precision and widened again.
+    // The generated offsets 1 - i / (n - 1) of the samples i = block + offset .. block + offset +
+    // 3, rounded to single precision and widened again. The index is exact in double; lanes
+    // beyond n - 1 are computed but never stored.
     static STAGRA_ALWAYS_INLINE Doubles generatedOffsets(int32_t block, int32_t offset,
                                                          GeneratedScale scale)
     {
         Doubles offsets;
-        for (int32_t k = 0; k < 4; ++k) {
-            const double i = static_cast<double>(block) + static_cast<double>(offset + k);
-            offsets.lane[k] = static_cast<float>(1.0 - i / scale.last);
+        for (int32_t k = 0; k < Lanes; ++k) {
+            const double index = static_cast<double>(block) + static_cast<double>(offset + k);
+            offsets.lane[k] = static_cast<double>(static_cast<float>(1.0 - index / scale.last));
         }
         return offsets;
     }
 
-    // y = ((c - 1) + (w + 1) * phase) / w, rounded to single precision, not yet clamped.
+    // The ramps y = ((c - 1) + (w + 1) * phase) / w of four elements with clamped offsets c and
+    // floored widths w, rounded to single precision and not yet clamped.
     template <typename Offsets, typename Widths>
     static STAGRA_ALWAYS_INLINE Rounded roundedRamps(Offsets offsets, Widths widths, double phase)
     {
         const Doubles c = widen(offsets);
         const Doubles w = widen(widths);
         Rounded y;
-        for (int32_t k = 0; k < 4; ++k)
+        for (int32_t k = 0; k < Lanes; ++k)
             y.lane[k] =
                 static_cast<float>(((c.lane[k] - 1.0) + (w.lane[k] + 1.0) * phase) / w.lane[k]);
         return y;
     }
 
+    // One width shared by every element: divided by as it is.
     template <typename Offsets>
     static STAGRA_ALWAYS_INLINE Rounded roundedRamps(Offsets offsets, ReciprocalWidth width,
                                                      double phase)
@@ -135,15 +164,27 @@ struct Kernel
 
     static STAGRA_ALWAYS_INLINE Floats merged(Rounded y) { return y; }
 
-    // Rounded ramps of grid channels j .. j + 3, samples i .. i + lanes - 1, clamped and stored
-    // along output channels i .., samples j .. j + 3.
+    // Rounded ramps of grid channels j .. j + 3, samples i .. i + 3, clamped and stored along
+    // output channels i .. i + lanes - 1, samples j .. j + 3: output channel i + k takes element
+    // k of the four grid channels.
     static STAGRA_ALWAYS_INLINE void storeTransposed(Rounded r0, Rounded r1, Rounded r2, Rounded r3,
                                                      float* const* output, int32_t j, int32_t i,
                                                      int32_t lanes)
     {
-        for (int32_t k = 0; k < lanes; ++k)
-            storeFirst(output[i + k] + j,
-                       clampToUnitExactly({{r0.lane[k], r1.lane[k], r2.lane[k], r3.lane[k]}}), 4);
+        storeFirst(output[i] + j, column(r0, r1, r2, r3, 0), 4);
+        if (lanes > 1)
+            storeFirst(output[i + 1] + j, column(r0, r1, r2, r3, 1), 4);
+        if (lanes > 2)
+            storeFirst(output[i + 2] + j, column(r0, r1, r2, r3, 2), 4);
+        if (lanes > 3)
+            storeFirst(output[i + 3] + j, column(r0, r1, r2, r3, 3), 4);
+    }
+
+    // Element k of four strips, clamped.
+    static STAGRA_ALWAYS_INLINE Floats column(Rounded r0, Rounded r1, Rounded r2, Rounded r3,
+                                              int32_t k)
+    {
+        return clampToUnitExactly({{r0.lane[k], r1.lane[k], r2.lane[k], r3.lane[k]}});
     }
 };
 

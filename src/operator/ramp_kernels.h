@@ -1,23 +1,26 @@
 // The one interface to the element loops: what the cook hands over once its host requests are
 // done, and the kernel bodies that write it, one per instruction set. A body lives in its own
-// translation unit, compiled for its instruction set; the object picks one when it is made.
+// translation unit, compiled for its instruction set; the object picks one when it is made. The
+// plain body, the element steps one lane at a time in portable C++, is built on every
+// architecture: it is the body of those with no body of their own (WebAssembly among them).
 #pragma once
 
 #include <stdint.h>
 
+#if defined(__x86_64__) || defined(_M_X64)
+#define STAGRA_X86_64_KERNELS 1
+#elif defined(__aarch64__) || defined(_M_ARM64)
+#define STAGRA_NEON_KERNEL 1
+#endif
+
 namespace stagra {
 
-// WebAssembly has the plain body alone; the x86-64 bodies are chosen by CPU.
-#if defined(__wasm__)
 enum class RampKernel : uint8_t {
-    Plain, // the element steps, one lane at a time
+    Sse2,  // baseline x86-64
+    Avx2,  // x86-64 with AVX2, where the operating system saves its registers
+    Neon,  // aarch64, whose baseline NEON has two-lane double division
+    Plain, // any architecture
 };
-#else
-enum class RampKernel : uint8_t {
-    Sse2, // baseline x86-64
-    Avx2, // x86-64 with AVX2, where the operating system saves its registers
-};
-#endif
 
 // The body for this CPU: asks it once, when an object is made.
 RampKernel fastestRampKernel();
@@ -50,27 +53,42 @@ struct RampJob
     float minimumWidth;            // the edge floor, exact as a float
 };
 
-#if defined(__wasm__)
 namespace plain {
 void writeRamps(const RampJob& job);
 }
-
-inline void writeRamps(RampKernel, const RampJob& job) { plain::writeRamps(job); }
-#else
+#if defined(STAGRA_X86_64_KERNELS)
 namespace sse2 {
 void writeRamps(const RampJob& job);
 }
 namespace avx2 {
 void writeRamps(const RampJob& job);
 }
-
-inline void writeRamps(RampKernel kernel, const RampJob& job)
-{
-    if (kernel == RampKernel::Avx2)
-        avx2::writeRamps(job);
-    else
-        sse2::writeRamps(job);
+#elif defined(STAGRA_NEON_KERNEL)
+namespace neon {
+void writeRamps(const RampJob& job);
 }
 #endif
+
+// A kernel of another architecture than this build's never comes: fastestRampKernel gives only
+// this build's.
+inline void writeRamps(RampKernel kernel, const RampJob& job)
+{
+    switch (kernel) {
+#if defined(STAGRA_X86_64_KERNELS)
+    case RampKernel::Avx2:
+        avx2::writeRamps(job);
+        return;
+    case RampKernel::Sse2:
+        sse2::writeRamps(job);
+        return;
+#elif defined(STAGRA_NEON_KERNEL)
+    case RampKernel::Neon:
+        neon::writeRamps(job);
+        return;
+#endif
+    default:
+        plain::writeRamps(job);
+    }
+}
 
 } // namespace stagra

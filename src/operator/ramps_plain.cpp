@@ -1,4 +1,4 @@
-// The plain kernel body's element loops (WebAssembly).
+// The plain kernel body's element loops, for any architecture.
 #include "operator/ramp_kernel_plain.h"
 #include "operator/ramp_writer.h"
 

@@ -8,6 +8,8 @@
 
 #if !defined(_WIN32)
 #include <filesystem>
+
+#include <sys/prctl.h>
 #endif
 
 #include "refhost/plugin_library.h"
@@ -249,9 +251,13 @@ std::vector<std::string> processesNaming(const std::string& library)
     return found;
 }
 
-// Its children would be found by their command line, so no other test runs this plug-in.
+// Its children would be found by their command line, so no other test runs this plug-in. The
+// grandchild that leaves its group is found only by a validator that can be its reaper, which
+// qemu-user (7.2) does not let a program become.
 TEST(LingeringChildren, NeitherStretchTheRunNorOutliveIt)
 {
+    if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)
+        GTEST_SKIP() << "this system lets no process reap its orphaned descendants";
     const std::string library = refhost::libraryBesideExecutable("faulty_lingering_child");
     const auto started = std::chrono::steady_clock::now();
     const std::vector<CheckOutcome> outcomes = validate("faulty_lingering_child");

@@ -368,6 +368,25 @@ void endDescendants()
     }
 }
 
+// The words that start a child ahead of its program: those of STAGRA_CHILD_EMULATOR, split at
+// spaces, or none. A suite cross-built for another processor runs under an emulator, and on a
+// machine whose kernel cannot hand a foreign program to it by itself (binfmt_misc) a child of
+// that program starts only through the same emulator; the suite's tests set the variable to it.
+std::vector<std::string> childEmulator()
+{
+    std::vector<std::string> words;
+    const char* named = std::getenv("STAGRA_CHILD_EMULATOR");
+    for (const char* at = named != nullptr ? named : ""; *at != '\0';) {
+        const char* end = std::strchr(at, ' ');
+        if (end == nullptr)
+            end = at + std::strlen(at);
+        if (end > at)
+            words.emplace_back(at, end);
+        at = *end == ' ' ? end + 1 : end;
+    }
+    return words;
+}
+
 } // namespace
 
 ChildOutcome runChild(const std::string& program, std::vector<std::string> arguments,
@@ -429,14 +448,15 @@ ChildOutcome runChild(const std::string& program, std::vector<std::string> argum
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
     posix_spawnattr_setpgroup(&attributes, 0);
 
+    std::vector<std::string> command = childEmulator();
+    command.push_back(program);
+    command.insert(command.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
+    for (std::string& word : command)
+        argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_t child = 0;
-    const int failed =
-        posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
+    const int failed = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     for (int above : {reportAbove, recordAbove})
@@ -449,7 +469,7 @@ ChildOutcome runChild(const std::string& program, std::vector<std::string> argum
         }
     if (failed != 0) {
         closeAll();
-        return notStarted("cannot start " + program, failed);
+        return notStarted("cannot start " + command.front(), failed);
     }
 
     if (channels != nullptr) {

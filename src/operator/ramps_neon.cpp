@@ -1,0 +1,5 @@
+// The NEON kernel body's element loops (aarch64).
+#include "operator/ramp_kernel_neon.h"
+#include "operator/ramp_writer.h"
+
+void stagra::neon::writeRamps(const RampJob& job) { writeRampsWith<Kernel>(job); }
