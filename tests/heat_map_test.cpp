@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <regex>
 #include <string>
 
 #include "stagra/plot/colour_ramp.h"
@@ -116,10 +115,13 @@ TEST(HeatMap, HasOnePixelPerElementAndStepColouredAlongTheRamp)
     sweep.values[1][2] = std::nanf("");
     const std::string svg = stagra::svgPlot(sweep, stagra::PlotStyle::HeatMap);
     EXPECT_EQ(svg.find("<polyline"), std::string::npos);
-    std::smatch found;
-    ASSERT_TRUE(
-        std::regex_search(svg, found, std::regex("data:image/png;base64,([A-Za-z0-9+/=]+)")));
-    const Picture picture = decoded(fromBase64(found[1]));
+    const std::string prefix = "data:image/png;base64,";
+    const size_t start = svg.find(prefix);
+    ASSERT_NE(start, std::string::npos);
+    const size_t from = start + prefix.size();
+    const size_t end = svg.find_first_not_of(
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=", from);
+    const Picture picture = decoded(fromBase64(svg.substr(from, end - from)));
     ASSERT_EQ(picture.width, 4u);
     ASSERT_EQ(picture.height, 3u);
     ASSERT_EQ(picture.rows.size(), 3u * 5u);
