@@ -17,7 +17,7 @@
 #include "host_float_mode.h"
 #include "model/plain_cook.h"
 #include "plugin_fixture.h"
-#include "refhost/random.h"
+#include "random/random.h"
 
 using namespace testing_support;
 
@@ -33,10 +33,10 @@ const std::vector<int32_t> Lengths{0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  11, 1
 
 // The shared random source, with the draws of this test's cases; the same seed gives the same
 // cases on every library.
-class Draw : public refhost::Random
+class Draw : public draws::Random
 {
 public:
-    using refhost::Random::Random;
+    using draws::Random::Random;
 
     bool chance(int percent) { return below(100) < static_cast<uint64_t>(percent); }
     int32_t length() { return chance(80) ? pick(Lengths) : static_cast<int32_t>(below(140)); }

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "stagra/plot/colour_ramp.h"
-#include "stagra/plot/svg_plot.h"
+#include "plot/colour_ramp.h"
+#include "plot/svg_plot.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "host/CHOP_CPlusPlusBase.h"
 #include "refhost/node.h"
 #include "refhost/plugin_library.h"
-#include "stagra/plot/colour_ramp.h"
-#include "stagra/plot/plot_style.h"
+#include "plot/colour_ramp.h"
+#include "plot/plot_style.h"
 #include "text/input_text.h"
 #include "web/json_text.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "stagra/io/input_source.h"
-#include "stagra/plot/plot_style.h"
+#include "plot/plot_style.h"
 
 namespace stagra {
 

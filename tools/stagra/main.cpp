@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "stagra/io/text_output.h"
+#include "stagra/io/output_file.h"
 #include "stagra/subcommands.h"
 #include "text/errors.h"
 

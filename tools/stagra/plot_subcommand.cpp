@@ -3,11 +3,11 @@
 
 #include "refhost/host_error.h"
 #include "stagra/arguments.h"
-#include "stagra/io/output_text.h"
+#include "stagra/io/output_format.h"
 #include "stagra/io/progress_line.h"
-#include "stagra/io/text_output.h"
+#include "stagra/io/output_file.h"
 #include "stagra/node_setup.h"
-#include "stagra/plot/svg_plot.h"
+#include "plot/svg_plot.h"
 #include "stagra/subcommands.h"
 #include "text/errors.h"
 #include "text/number_text.h"
@@ -129,7 +129,7 @@ int runPlot(Words args)
     Sweep sweep = sweepPhase(*node, parsed.steps);
     sweep.titleLines = titleLines(*node, parsed);
 
-    TextOutput out(parsed.outputPath);
+    OutputFile out(parsed.outputPath);
     out.write(svgPlot(sweep, parsed.plotStyle));
     out.finish();
     std::cout << "plot of " << sweep.values.size() << " elements over " << parsed.steps

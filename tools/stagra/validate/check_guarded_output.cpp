@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "refhost/guarded_memory.h"
+#include "stagra/validate/guarded_memory.h"
 #include "refhost/host_string.h"
 #include "refhost/output_shape.h"
 #include "refhost/plugin_instance.h"
@@ -26,7 +26,7 @@ constexpr int64_t MostSamples = int64_t{1} << 22;
 class GuardedInput
 {
 public:
-    GuardedInput(const refhost::InputData& data, refhost::GuardSide side)
+    GuardedInput(const refhost::InputData& data, GuardSide side)
         : arrays(sizes(data), side)
     {
         const auto** pointers = static_cast<const float**>(arrays.at(0));
@@ -53,14 +53,14 @@ private:
         return bytes;
     }
 
-    refhost::GuardedArrays arrays;
+    GuardedArrays arrays;
 };
 
 // The HostInputs of one cook: the step's parameter values and its inputs, guarded.
 class GuardedInputs final : public HostInputs
 {
 public:
-    GuardedInputs(const CookStep& step, const refhost::ParameterPage& page, refhost::GuardSide side)
+    GuardedInputs(const CookStep& step, const refhost::ParameterPage& page, GuardSide side)
         : step(step), page(page)
     {
         for (const std::optional<refhost::InputData>& input : step.inputs)
@@ -98,9 +98,9 @@ private:
 class GuardedOutput
 {
 public:
-    GuardedOutput(int32_t channels, int32_t samples, refhost::GuardSide side)
+    GuardedOutput(int32_t channels, int32_t samples, GuardSide side)
         : pointerArray({static_cast<size_t>(channels) * sizeof(float*)},
-                       refhost::GuardSide::AfterEnd),
+                       GuardSide::AfterEnd),
           data(std::vector<size_t>(static_cast<size_t>(channels),
                                    static_cast<size_t>(samples) * sizeof(float)),
                side)
@@ -115,8 +115,8 @@ public:
     OutputBlock block{};
 
 private:
-    refhost::GuardedArrays pointerArray;
-    refhost::GuardedArrays data;
+    GuardedArrays pointerArray;
+    GuardedArrays data;
 };
 
 struct BlockShape
@@ -126,7 +126,7 @@ struct BlockShape
 };
 
 // The declared shape, or one smaller, larger or empty in either direction.
-BlockShape blockShape(refhost::Random& random, BlockShape declared)
+BlockShape blockShape(draws::Random& random, BlockShape declared)
 {
     BlockShape shape = declared;
     switch (random.below(4)) {
@@ -158,13 +158,13 @@ void checkGuardedOutput(const CheckSettings& settings)
     const refhost::PluginInstance object(library);
     refhost::ParameterPage page;
     object->DefineParameters(&page);
-    StepSource steps(refhost::streamSeed(settings.seed, "guarded-output"), page,
+    StepSource steps(draws::streamSeed(settings.seed, "guarded-output"), page,
                      inputCountOf(library.describe()), InputSizes::Moderate);
-    refhost::Random random(refhost::streamSeed(settings.seed, "guarded-output blocks"));
+    draws::Random random(draws::streamSeed(settings.seed, "guarded-output blocks"));
 
     for (int32_t cook = 1; cook <= settings.iterations; ++cook) {
-        const refhost::GuardSide side =
-            cook % 2 == 0 ? refhost::GuardSide::AfterEnd : refhost::GuardSide::BeforeStart;
+        const GuardSide side =
+            cook % 2 == 0 ? GuardSide::AfterEnd : GuardSide::BeforeStart;
         const CookStep& step = steps.next();
         setActivity("cook " + std::to_string(cook) + ": " + describe(step));
         const GuardedInputs inputs(step, page, side);
@@ -175,7 +175,7 @@ void checkGuardedOutput(const CheckSettings& settings)
             "cook " + std::to_string(cook) + " into " +
             text::counted(static_cast<size_t>(shape.channels), "channel") + " of " +
             text::counted(static_cast<size_t>(shape.samples), "sample") + ", guarded " +
-            (side == refhost::GuardSide::AfterEnd ? "after their ends" : "before their starts") +
+            (side == GuardSide::AfterEnd ? "after their ends" : "before their starts") +
             ": " + describe(step));
         GuardedOutput output(shape.channels, shape.samples, side);
         object->Cook(&output.block, &inputs);

@@ -40,7 +40,7 @@ void checkMemory(const CheckSettings& settings)
 {
     const TracedLibrary library(settings.pluginPath);
     const refhost::ParameterPage page = declaredPage(library);
-    StepSource source(refhost::streamSeed(settings.seed, "memory"), page,
+    StepSource source(draws::streamSeed(settings.seed, "memory"), page,
                       inputCountOf(library.describe()), InputSizes::Moderate);
     std::vector<CookStep> steps;
     for (size_t k = 0; k < Configurations; ++k)

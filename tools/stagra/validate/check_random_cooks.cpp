@@ -40,9 +40,9 @@ void checkRandomCooks(const CheckSettings& settings)
 {
     const TracedLibrary library(settings.pluginPath);
     const refhost::ParameterPage page = declaredPage(library);
-    StepSource steps(refhost::streamSeed(settings.seed, "random-cooks"), page,
+    StepSource steps(draws::streamSeed(settings.seed, "random-cooks"), page,
                      inputCountOf(library.describe()), InputSizes::UpToLarge);
-    refhost::Random renewal(refhost::streamSeed(settings.seed, "random-cooks nodes"));
+    draws::Random renewal(draws::streamSeed(settings.seed, "random-cooks nodes"));
 
     std::unique_ptr<refhost::Node> node = newNode(library);
     for (int32_t cook = 1; cook <= settings.iterations; ++cook) {

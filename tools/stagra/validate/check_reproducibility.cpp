@@ -89,7 +89,7 @@ class Sequence
 public:
     Sequence(uint64_t seed, int32_t object, const refhost::ParameterPage& page, int32_t inputCount,
              int32_t cooks)
-        : seed(refhost::streamSeed(seed, "isolation " + std::to_string(object))), object(object),
+        : seed(draws::streamSeed(seed, "isolation " + std::to_string(object))), object(object),
           page(page), inputCount(inputCount), cooks(cooks)
     {
     }
@@ -134,7 +134,7 @@ void checkDeterminism(const CheckSettings& settings)
 {
     const TracedLibrary library(settings.pluginPath);
     const refhost::ParameterPage page = declaredPage(library);
-    StepSource steps(refhost::streamSeed(settings.seed, "determinism"), page,
+    StepSource steps(draws::streamSeed(settings.seed, "determinism"), page,
                      inputCountOf(library.describe()), InputSizes::Moderate);
     // Both objects live side by side and take turns, so that neither can lean on state the
     // other left behind.

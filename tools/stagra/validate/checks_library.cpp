@@ -4,7 +4,7 @@
 #include <set>
 
 #include "refhost/plugin_library.h"
-#include "refhost/random.h"
+#include "random/random.h"
 #include "stagra/validate/activity_record.h"
 #include "stagra/validate/check.h"
 #include "stagra/validate/traced_library.h"
@@ -80,7 +80,7 @@ void checkLifecycle(const CheckSettings& settings)
     library.destroyInstance(nullptr);
 
     constexpr int Creations = 10000;
-    refhost::Random random(refhost::streamSeed(settings.seed, "lifecycle"));
+    draws::Random random(draws::streamSeed(settings.seed, "lifecycle"));
     std::vector<CHOP_CPlusPlusBase*> live(16, nullptr);
     std::set<CHOP_CPlusPlusBase*> alive;
     int made = 0;

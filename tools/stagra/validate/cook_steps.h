@@ -1,4 +1,4 @@
-// refhost::Random configurations of a node (its parameter values and what is wired to each input),
+// Random configurations of a node (its parameter values and what is wired to each input),
 // one per cook, drawn to reach every fallback a plug-in must survive.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "refhost/node.h"
-#include "refhost/random.h"
+#include "random/random.h"
 
 namespace stagra::validate {
 
@@ -38,7 +38,7 @@ private:
     refhost::InputData inputData();
     float sample();
 
-    refhost::Random random;
+    draws::Random random;
     const refhost::ParameterPage& page;
     InputSizes sizes;
     CookStep step;

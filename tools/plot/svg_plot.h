@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "stagra/plot/plot_style.h"
+#include "plot/plot_style.h"
 
 namespace stagra {
 

@@ -1,4 +1,4 @@
-#include "stagra/io/text_output.h"
+#include "stagra/io/output_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -131,7 +131,7 @@ std::optional<std::string> renameOver(const std::string& from, const std::string
 
 } // namespace
 
-TextOutput::TextOutput(const std::string& path) : path(path)
+OutputFile::OutputFile(const std::string& path) : path(path)
 {
     if (path.empty()) {
         file = stdout;
@@ -162,7 +162,7 @@ TextOutput::TextOutput(const std::string& path) : path(path)
 #endif
 }
 
-TextOutput::~TextOutput()
+OutputFile::~OutputFile()
 {
     if (file != nullptr && file != stdout)
         std::fclose(file);
@@ -170,7 +170,7 @@ TextOutput::~TextOutput()
         std::remove(temporaryPath.c_str());
 }
 
-void TextOutput::fail(const std::string& problem)
+void OutputFile::fail(const std::string& problem)
 {
     if (file != nullptr && file != stdout)
         std::fclose(file);
@@ -181,13 +181,13 @@ void TextOutput::fail(const std::string& problem)
     throw text::Failure(where(path) + ": cannot write: " + problem);
 }
 
-void TextOutput::write(std::string_view text)
+void OutputFile::write(std::string_view text)
 {
     if (std::fwrite(text.data(), 1, text.size(), file) != text.size())
         fail(systemMessage(errno));
 }
 
-void TextOutput::finish()
+void OutputFile::finish()
 {
     errno = 0;
     if (std::ferror(file) != 0 || std::fflush(file) != 0 ||

@@ -1,4 +1,4 @@
-#include "stagra/plot/colour_ramp.h"
+#include "plot/colour_ramp.h"
 
 #include <algorithm>
 #include <cmath>

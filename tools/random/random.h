@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace refhost {
+namespace draws {
 
 class Random
 {
@@ -39,4 +39,4 @@ private:
 // The seed of one stream, such as one check's or one object's, drawn from the run's seed.
 uint64_t streamSeed(uint64_t seed, std::string_view stream);
 
-} // namespace refhost
+} // namespace draws

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace refhost {
+namespace stagra::validate {
 
 // Where each array sits within its pages: against the page that follows it, so that one element
 // past its end faults, or against the page before it, so that one element before its start does.
@@ -39,4 +39,4 @@ private:
     std::vector<void*> arrays;
 };
 
-} // namespace refhost
+} // namespace stagra::validate

@@ -1,4 +1,4 @@
-#include "stagra/io/output_text.h"
+#include "stagra/io/output_format.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,9 +1,9 @@
 // `stagra cook`: one node, cooked K times, and the output of the last cook.
 #include "refhost/host_error.h"
 #include "stagra/arguments.h"
-#include "stagra/io/output_text.h"
+#include "stagra/io/output_format.h"
 #include "stagra/io/progress_line.h"
-#include "stagra/io/text_output.h"
+#include "stagra/io/output_file.h"
 #include "stagra/node_setup.h"
 #include "stagra/subcommands.h"
 #include "text/errors.h"
@@ -45,7 +45,7 @@ int runCook(Words args)
                     std::to_string(node->cookPolicy().matchInputIndex) + "'s)\n";
         text += tableText(output);
     }
-    TextOutput out(parsed.outputPath);
+    OutputFile out(parsed.outputPath);
     out.write(text);
     out.finish();
     return 0;

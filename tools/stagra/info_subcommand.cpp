@@ -4,7 +4,7 @@
 
 #include "refhost/host_string.h"
 #include "stagra/arguments.h"
-#include "stagra/io/text_output.h"
+#include "stagra/io/output_file.h"
 #include "stagra/node_setup.h"
 #include "stagra/subcommands.h"
 #include "text/number_text.h"
@@ -139,7 +139,7 @@ int runInfo(Words args)
             "\n\nparameters:\n" + parameterTable(node->parameterPage().parameters()) + "\n" +
             infoChannels(node->instance()) + infoTable(node->instance());
 
-    TextOutput out("");
+    OutputFile out("");
     out.write(text);
     out.finish();
     return 0;

@@ -1,4 +1,4 @@
-#include "stagra/plot/png_image.h"
+#include "plot/png_image.h"
 
 #include <algorithm>
 #include <array>

@@ -1,12 +1,12 @@
-#include "stagra/plot/svg_plot.h"
+#include "plot/svg_plot.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 
-#include "stagra/plot/colour_ramp.h"
-#include "stagra/plot/png_image.h"
+#include "plot/colour_ramp.h"
+#include "plot/png_image.h"
 
 namespace stagra {
 

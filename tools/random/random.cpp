@@ -1,6 +1,6 @@
-#include "refhost/random.h"
+#include "random/random.h"
 
-namespace refhost {
+namespace draws {
 
 uint64_t streamSeed(uint64_t seed, std::string_view stream)
 {
@@ -14,4 +14,4 @@ uint64_t streamSeed(uint64_t seed, std::string_view stream)
     return mixed ^ (mixed >> 31);
 }
 
-} // namespace refhost
+} // namespace draws

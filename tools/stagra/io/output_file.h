@@ -8,7 +8,7 @@
 
 namespace stagra {
 
-class TextOutput
+class OutputFile
 {
 public:
     // Standard output when `path` is empty. Opens the file (throwing text::Failure) only here,
@@ -16,11 +16,11 @@ public:
     // the text goes to a new file beside it that finish() renames into place, so a failed command
     // leaves an existing file as it was; anything else there (a symbolic link, a device, a FIFO) is
     // written directly, since replacing it would remove what the name stands for.
-    explicit TextOutput(const std::string& path);
+    explicit OutputFile(const std::string& path);
     // Removes the file beside `path` when finish() did not put it in place.
-    ~TextOutput();
-    TextOutput(const TextOutput&) = delete;
-    TextOutput& operator=(const TextOutput&) = delete;
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
 
     void write(std::string_view text);
     // Flushes, closes and puts the file in place; throws text::Failure when anything could not be

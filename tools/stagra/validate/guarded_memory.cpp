@@ -1,4 +1,4 @@
-#include "refhost/guarded_memory.h"
+#include "stagra/validate/guarded_memory.h"
 
 #include <new>
 
@@ -10,7 +10,7 @@
 #include <unistd.h>
 #endif
 
-namespace refhost {
+namespace stagra::validate {
 
 namespace {
 
@@ -99,4 +99,4 @@ void GuardedArrays::makeReadOnly()
             protect(span.start, span.bytes, true, false);
 }
 
-} // namespace refhost
+} // namespace stagra::validate
