@@ -1,24 +1,20 @@
-# Fails unless the library's dynamic symbol table defines exactly the three host entry points, and
-# unless its ELF header names the machine of PROCESSOR (CMake's name: x86_64, aarch64). NM and
-# READELF: the toolchain's, which read the library's objects.
-#   cmake -DNM=... -DREADELF=... -DPROCESSOR=... -DLIBRARY=... -P check_exports.cmake
+# Fails unless LIBRARY exports exactly the three host entry points, by their plain names and
+# nothing else; and, for an ELF library given PROCESSOR (CMake's name: x86_64, aarch64), unless
+# its header names that machine. NM, OBJDUMP and READELF: the toolchain's, which read the
+# library's objects.
+#   cmake -DLIBRARY=... [-DNM=...] [-DOBJDUMP=...] [-DREADELF=... -DPROCESSOR=...]
+#         -P check_exports.cmake
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/exported_names.cmake)
 
-execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
-if(failed)
-  message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
-endif()
-string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
-set(names)
-foreach(line IN LISTS lines)
-  string(REGEX REPLACE "^.* " "" name "${line}")
-  list(APPEND names ${name})
-endforeach()
-list(SORT names)
+exported_names(names LIBRARY ${LIBRARY} NM "${NM}" OBJDUMP "${OBJDUMP}")
 if(NOT names STREQUAL "CreateCHOPInstance;DestroyCHOPInstance;FillCHOPPluginInfo")
-  message(FATAL_ERROR "exports are: ${names}")
+  message(FATAL_ERROR "${LIBRARY} exports: ${names}")
 endif()
 
+if(NOT DEFINED PROCESSOR)
+  return()
+endif()
 # readelf's names of the machines CMake names.
 set(machine_x86_64 "Advanced Micro Devices X86-64")
 set(machine_aarch64 "AArch64")

@@ -3,6 +3,7 @@
 # universal C runtime, vcruntime140, msvcp140), and has no thread-local storage. OBJDUMP:
 # llvm-objdump.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../exported_names.cmake)
 
 execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE tables RESULT_VARIABLE failed)
 if(failed)
@@ -10,15 +11,7 @@ if(failed)
 endif()
 set(faults)
 
-# Export Table: one "ordinal RVA name" line per export; an export without a name has none.
-string(REGEX REPLACE ".*\nExport Table:\n" "" exportTable "${tables}")
-string(REGEX MATCHALL "\n +[0-9]+ +0x[0-9a-fA-F]+[^\n]*" exports "\n${exportTable}")
-set(names)
-foreach(line IN LISTS exports)
-  string(REGEX REPLACE "^\n +[0-9]+ +0x[0-9a-fA-F]+ *" "" name "${line}")
-  list(APPEND names "${name}")
-endforeach()
-list(SORT names)
+exported_names(names LIBRARY ${LIBRARY} OBJDUMP ${OBJDUMP})
 if(NOT names STREQUAL "CreateCHOPInstance;DestroyCHOPInstance;FillCHOPPluginInfo")
   list(APPEND faults "exports: ${names}")
 endif()

@@ -1,8 +1,7 @@
 # The cases that a cross-build's stagra, run under its emulator, and a native build's stagra must
 # answer with the same bytes: the same library code on another compiler, C runtime, loader or
-# processor. Included by a cross-build's test folder, which sets `native_stagra` (the native
-# build's stagra) and `native_missing` (SKIP to skip the cases when it is missing; otherwise they
-# fail).
+# processor. Included by a cross-build's test folder, which sets `nativeBin` to the `bin/` folder
+# of its native reference (stagra_native_reference).
 set(native_comparison_dir ${CMAKE_CURRENT_LIST_DIR})
 
 # native_case(NAME [FILE name] ARGS words...)
@@ -12,20 +11,15 @@ function(native_case name)
   if(DEFINED CASE_FILE)
     set(file "-DFILE=${CASE_FILE}")
   endif()
-  set(onMissing)
-  if(native_missing STREQUAL "SKIP")
-    set(onMissing -DSKIP_MISSING=ON)
-  endif()
   add_test(NAME matches_native.${name}
     COMMAND ${CMAKE_COMMAND}
-      -DNATIVE=${native_stagra}
+      -DNATIVE=${nativeBin}/stagra
       -DCROSS=$<TARGET_FILE:stagra>
       "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
       -DWORKDIR=${CMAKE_CURRENT_BINARY_DIR}/work/${name}
       -DINPUTS=${native_comparison_dir}/inputs
-      ${file} ${onMissing}
+      ${file}
       -P ${native_comparison_dir}/compare_with_native.cmake -- ${CASE_ARGS})
-  set_tests_properties(matches_native.${name} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED: ")
 endfunction()
 
 native_case(default ARGS cook --csv)

@@ -1,17 +1,13 @@
 # Runs the native stagra and a cross-build's stagra (under the emulator) with the same arguments,
 # each in a fresh folder holding a copy of the files in INPUTS, and fails unless both succeed and
 # their standard outputs (and, with FILE, the files of that name they wrote) are byte for byte the
-# same. A missing native stagra fails the comparison, or, with SKIP_MISSING, skips it. Used as
+# same. A missing native stagra fails the comparison: it never passes without having been made.
+# Used as
 #   cmake -DNATIVE=... -DCROSS=... -DEMULATOR=... -DWORKDIR=... -DINPUTS=... [-DFILE=name]
-#         [-DSKIP_MISSING=ON] -P compare_with_native.cmake -- ARGS
+#         -P compare_with_native.cmake -- ARGS
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT EXISTS "${NATIVE}")
-  if(SKIP_MISSING)
-    message("SKIPPED: no native stagra at '${NATIVE}' to compare with: build the release preset "
-      "first, or point STAGRA_NATIVE_STAGRA at a native build's stagra")
-    return()
-  endif()
   message(FATAL_ERROR "the native stagra '${NATIVE}' to compare with is missing: build the "
     "preset, which builds it (target native_reference)")
 endif()
