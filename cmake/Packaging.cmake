@@ -1,11 +1,16 @@
 # Release archives, made by `cpack --preset NAME` from a built tree: Stagra-X.Y.Z-SYSTEM-CPU, a
-# .tar.gz for Linux and a .zip for Windows, each holding one folder of that name. The same commit
-# packaged twice gives the same bytes: see ReproducibleArchive.cmake.
+# .tar.gz for Linux and a .zip for Windows and macOS (CPU "universal"), each holding one folder of
+# that name. The same commit packaged twice gives the same bytes: see ReproducibleArchive.cmake.
 
 # Flat in the folder, so that the command finds the plug-in beside itself. A Windows archive is
-# for the host alone: the DLL and the texts.
-install(TARGETS StagraCHOP LIBRARY DESTINATION .)
-if(NOT WIN32)
+# for the host alone: the DLL and the texts; so is a macOS one: the universal bundle, whole.
+if(STAGRA_MACOS)
+  get_target_property(bundle StagraCHOP STAGRA_BUNDLE)
+  install(DIRECTORY ${bundle} DESTINATION . USE_SOURCE_PERMISSIONS)
+else()
+  install(TARGETS StagraCHOP LIBRARY DESTINATION .)
+endif()
+if(NOT WIN32 AND NOT STAGRA_MACOS)
   install(TARGETS stagra RUNTIME DESTINATION .)
 endif()
 install(FILES README.md LICENSE CHANGELOG.md DESTINATION .)
@@ -15,8 +20,12 @@ string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" processor)
 if(processor MATCHES "^(amd64|x64)$")
   set(processor x86_64)
 endif()
+if(STAGRA_MACOS)
+  set(system macos)
+  set(processor universal)
+endif()
 set(CPACK_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}-${system}-${processor}")
-if(WIN32)
+if(WIN32 OR STAGRA_MACOS)
   set(CPACK_GENERATOR ZIP)
 else()
   set(CPACK_GENERATOR TGZ)

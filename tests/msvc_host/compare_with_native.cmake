@@ -1,10 +1,14 @@
-# Runs the native test host and the MSVC-ABI one (under the emulator) in the same MODE with the
-# same arguments, and fails unless both succeed and print the same bytes; in the `cook` mode also
-# unless the native `stagra cook --csv` gives the same floats. A missing native reference fails:
-# this comparison never passes without having been made. Used as
+# Runs the native test host and the one of another ABI, named by ABI (under the emulator), in the
+# same MODE with the same arguments, and fails unless both succeed and print the same bytes; in
+# the `cook` mode also unless the native `stagra cook --csv` gives the same floats. A missing
+# native reference fails: this comparison never passes without having been made. Used as
 #   cmake -DMODE=... -DNATIVE=BIN_DIR -DHOST=... -DLIBRARY=... -DEMULATOR=... -DWORKDIR=...
-#         -P compare_with_native.cmake -- ARGS
+#         [-DABI=NAME] -P compare_with_native.cmake -- ARGS
 cmake_minimum_required(VERSION 3.25)
+
+if(NOT DEFINED ABI)
+  set(ABI "MSVC ABI")
+endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/ScriptArguments.cmake)
 script_arguments(given)
@@ -18,8 +22,8 @@ endforeach()
 set(nativeLibrary ${NATIVE}/StagraCHOP.so)
 foreach(file ${NATIVE}/native_test_host ${NATIVE}/stagra ${NATIVE}/compare_with_csv ${nativeLibrary})
   if(NOT EXISTS ${file})
-    message(FATAL_ERROR "the native reference ${file} is missing: build the windows-msvc preset, "
-      "which builds it (target native_reference)")
+    message(FATAL_ERROR "the native reference ${file} is missing: build this build's target "
+      "native_reference, which builds it")
   endif()
 endforeach()
 
@@ -38,7 +42,7 @@ execute_process(COMMAND ${EMULATOR} ${HOST} ${windowsArguments} ${arguments}
   OUTPUT_FILE ${WORKDIR}/windows.out ERROR_VARIABLE windowsErrors RESULT_VARIABLE windowsStatus)
 if(NOT nativeStatus STREQUAL "0" OR NOT windowsStatus STREQUAL "0")
   message(FATAL_ERROR "both test hosts must succeed\n--- native, exit status ${nativeStatus}:\n"
-    "${nativeErrors}\n--- MSVC ABI, exit status ${windowsStatus}:\n${windowsErrors}")
+    "${nativeErrors}\n--- ${ABI}, exit status ${windowsStatus}:\n${windowsErrors}")
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORKDIR}/native.out
   ${WORKDIR}/windows.out RESULT_VARIABLE differ)
@@ -46,7 +50,7 @@ if(differ)
   file(READ ${WORKDIR}/native.out nativeText)
   file(READ ${WORKDIR}/windows.out windowsText)
   message(FATAL_ERROR "the test hosts' outputs differ\n--- native:\n${nativeText}\n"
-    "--- MSVC ABI:\n${windowsText}")
+    "--- ${ABI}:\n${windowsText}")
 endif()
 
 if(MODE STREQUAL "cook")
@@ -58,6 +62,6 @@ if(MODE STREQUAL "cook")
   execute_process(COMMAND ${NATIVE}/compare_with_csv ${WORKDIR}/stagra.csv ${WORKDIR}/windows.out
     ERROR_VARIABLE difference RESULT_VARIABLE differ)
   if(differ)
-    message(FATAL_ERROR "the MSVC test host and stagra differ: ${difference}")
+    message(FATAL_ERROR "the ${ABI} test host and stagra differ: ${difference}")
   endif()
 endif()

@@ -1,0 +1,42 @@
+# Fails unless the ARCH slice of the Mach-O file FILE exports exactly the three host entry points
+# (with Mach-O's `_` before C names, which a host's dlsym of the plain name adds) and imports
+# nothing that the text stubs STUBS (a list of .tbd files) do not list. NM: llvm-nm.
+#   cmake -DNM=... -DFILE=... -DARCH=... -DSTUBS=... -P check_symbols.cmake
+cmake_minimum_required(VERSION 3.25)
+
+execute_process(COMMAND ${NM} -m --arch=${ARCH} ${FILE} OUTPUT_VARIABLE table RESULT_VARIABLE failed)
+if(failed OR NOT table MATCHES "external")
+  message(FATAL_ERROR "${NM} could not read the ${ARCH} slice of ${FILE}")
+endif()
+
+set(stubbed)
+foreach(stub IN LISTS STUBS)
+  file(READ ${stub} text)
+  string(REGEX MATCHALL "symbols: \\[[^]]*\\]" lists "${text}")
+  foreach(list IN LISTS lists)
+    string(REGEX REPLACE "^symbols: \\[|\\]$|[ \n]" "" names "${list}")
+    string(REPLACE "," ";" names "${names}")
+    list(APPEND stubbed ${names})
+  endforeach()
+endforeach()
+
+set(exports)
+set(faults)
+string(REGEX MATCHALL "[^\n]+" lines "${table}")
+foreach(line IN LISTS lines)
+  if(line MATCHES "\\(undefined\\) (weak )?external ([^ ]+)")
+    if(NOT CMAKE_MATCH_2 IN_LIST stubbed)
+      list(APPEND faults "imports ${CMAKE_MATCH_2}, which no stub lists")
+    endif()
+  elseif(line MATCHES "\\) (weak )?external ([^ ]+)$")
+    list(APPEND exports ${CMAKE_MATCH_2})
+  endif()
+endforeach()
+list(SORT exports)
+if(NOT exports STREQUAL "_CreateCHOPInstance;_DestroyCHOPInstance;_FillCHOPPluginInfo")
+  list(APPEND faults "exports: ${exports}")
+endif()
+if(faults)
+  list(JOIN faults "\n" report)
+  message(FATAL_ERROR "${FILE}, ${ARCH} slice:\n${report}")
+endif()
