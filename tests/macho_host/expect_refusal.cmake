@@ -1,6 +1,6 @@
 # Runs a test host on a file it must refuse, and fails unless it exits with a failure, without
 # crashing, and says on standard error what matches EXPECTED.
-#   cmake "-DHOST=EMULATOR...;HOST" -DEXPECTED=REGEX -P expect_refusal.cmake -- ARGS
+#   cmake "-DHOST=[EMULATOR...;]HOST" -DEXPECTED=REGEX -P expect_refusal.cmake -- ARGS
 cmake_minimum_required(VERSION 3.25)
 
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/ScriptArguments.cmake)
