@@ -6,12 +6,19 @@
 //   macho_test_host signature FILE                 each slice's code signature checked
 //   macho_test_host float-mode LIBRARY             a cook in an unusual host floating-point mode
 //
-// Apple's arm64 ABI differs from Linux's where this interface never goes: a caller extends
-// arguments narrower than 32 bits (none are passed: the calls take int32_t, pointers and
-// doubles, and bool comes back only as a result, whose upper bits no caller reads); x18 is
-// reserved (the bundle never touches it, and nothing here needs it kept); variadic arguments
-// go on the stack (no call is variadic); char is signed (texts are passed, never computed on);
-// long double is a double (none is passed). So the arm64 slice runs here as on a Mac.
+// Apple's arm64 ABI differs from Linux's in five places; none reaches a call this interface makes.
+// Arguments narrower than 32 bits are extended by an Apple caller and assumed extended by an
+// Apple callee: every argument either way is an int32_t (NameChannel, FillInfoChannel,
+// FillInfoTableEntries, InputBlockAt, ParameterValue, the Add*Parameter counts), a pointer or
+// a double. bool only comes back as a result. The bundle's own (FillOutputShape's and
+// FillInfoTableSize's) it returns extended, and a Linux caller reads the low byte alone; the
+// host's (SetText's and the Add*Parameter ones) come unextended from a Linux callee where an
+// Apple caller would assume them extended, the one place a difference could show, and the
+// plug-in never reads them. bool fields of records are bytes in memory, alike on both. x18 is
+// reserved on Apple: the bundle never writes it, and nothing here needs it kept. Variadic
+// arguments go on the stack: no call is variadic. char is signed: texts are passed and copied,
+// never computed on. long double is a double: none is passed. So the arm64 slice runs here as on
+// a Mac.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
