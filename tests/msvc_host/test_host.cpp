@@ -49,66 +49,19 @@ bool loadExports(const char* path, void** library, PluginExports* exports)
            exports->destroy != nullptr;
 }
 
+// Each record's size and each field's offset as this build lays them out, one record a line.
 int layouts()
 {
     Writer out(Stream::Output);
-    auto record = [&](const char* name, size_t size) -> Writer& {
-        return out.text(name).text(" size ").number(static_cast<int64_t>(size));
-    };
-    auto field = [&](const char* name, size_t offset) {
-        out.text(" ").text(name).text("@").number(static_cast<int64_t>(offset));
-    };
-    record("HostString", sizeof(HostString)).text("\n");
-    record("HostInputs", sizeof(HostInputs)).text("\n");
-    record("ParameterManager", sizeof(ParameterManager)).text("\n");
-    record("InputBlock", sizeof(InputBlock));
-    field("channelCount", offsetof(InputBlock, channelCount));
-    field("sampleCount", offsetof(InputBlock, sampleCount));
-    field("startIndex", offsetof(InputBlock, startIndex));
-    field("channelData", offsetof(InputBlock, channelData));
-    record("\nOutputBlock", sizeof(OutputBlock));
-    field("channelCount", offsetof(OutputBlock, channelCount));
-    field("sampleCount", offsetof(OutputBlock, sampleCount));
-    field("channels", offsetof(OutputBlock, channels));
-    record("\nCookPolicy", sizeof(CookPolicy));
-    field("cookAlways", offsetof(CookPolicy, cookAlways));
-    field("cookWhenAsked", offsetof(CookPolicy, cookWhenAsked));
-    field("timeSlice", offsetof(CookPolicy, timeSlice));
-    field("matchInputIndex", offsetof(CookPolicy, matchInputIndex));
-    record("\nOutputShape", sizeof(OutputShape));
-    field("channelCount", offsetof(OutputShape, channelCount));
-    field("sampleCount", offsetof(OutputShape, sampleCount));
-    field("startIndex", offsetof(OutputShape, startIndex));
-    field("sampleRate", offsetof(OutputShape, sampleRate));
-    record("\nInfoTableSize", sizeof(InfoTableSize));
-    field("rowCount", offsetof(InfoTableSize, rowCount));
-    field("columnCount", offsetof(InfoTableSize, columnCount));
-    field("byColumn", offsetof(InfoTableSize, byColumn));
-    record("\nPluginDescription", sizeof(PluginDescription));
-    field("interfaceVersion", offsetof(PluginDescription, interfaceVersion));
-    field("operatorType", offsetof(PluginDescription, operatorType));
-    field("operatorLabel", offsetof(PluginDescription, operatorLabel));
-    field("iconText", offsetof(PluginDescription, iconText));
-    field("minimumInputs", offsetof(PluginDescription, minimumInputs));
-    field("maximumInputs", offsetof(PluginDescription, maximumInputs));
-    field("authorName", offsetof(PluginDescription, authorName));
-    field("authorContact", offsetof(PluginDescription, authorContact));
-    record("\nNumericParameterSpec", sizeof(NumericParameterSpec));
-    field("name", offsetof(NumericParameterSpec, name));
-    field("label", offsetof(NumericParameterSpec, label));
-    field("page", offsetof(NumericParameterSpec, page));
-    field("defaultValues", offsetof(NumericParameterSpec, defaultValues));
-    field("minimumValues", offsetof(NumericParameterSpec, minimumValues));
-    field("maximumValues", offsetof(NumericParameterSpec, maximumValues));
-    field("clampMinimum", offsetof(NumericParameterSpec, clampMinimum));
-    field("clampMaximum", offsetof(NumericParameterSpec, clampMaximum));
-    field("sliderMinimum", offsetof(NumericParameterSpec, sliderMinimum));
-    field("sliderMaximum", offsetof(NumericParameterSpec, sliderMaximum));
-    record("\nMenuParameterSpec", sizeof(MenuParameterSpec));
-    field("name", offsetof(MenuParameterSpec, name));
-    field("label", offsetof(MenuParameterSpec, label));
-    field("page", offsetof(MenuParameterSpec, page));
-    field("defaultItem", offsetof(MenuParameterSpec, defaultItem));
+    const char* separator = "";
+#define PRINT_RECORD(type, size)                                                                   \
+    out.text(separator).text(#type " size ").number(static_cast<int64_t>(sizeof(type)));           \
+    separator = "\n";
+#define PRINT_FIELD(type, field, offset)                                                           \
+    out.text(" " #field "@").number(static_cast<int64_t>(offsetof(type, field)));
+    HOST_RECORD_LAYOUTS(PRINT_RECORD, PRINT_FIELD)
+#undef PRINT_RECORD
+#undef PRINT_FIELD
     out.text("\n");
     return 0;
 }
