@@ -169,16 +169,8 @@ double Node::ParameterValue(const char* name, int32_t component) const
 
 bool Node::cook()
 {
-    policy = CookPolicy{};
-    object->FillCookPolicy(&policy, this);
-    shape = OutputShape{0, 0, 0, 60.0};
-    shapeAccepted = object->FillOutputShape(&shape, this);
-    if (!shapeAccepted) {
-        const InputBlock* matched = InputBlockAt(policy.matchInputIndex);
-        shape.channelCount = matched != nullptr ? matched->channelCount : 0;
-        shape.sampleCount = matched != nullptr ? matched->sampleCount : 0;
-        shape.startIndex = 0;
-    }
+    negotiated = refhost::negotiateShape(*object, *this);
+    const OutputShape& shape = negotiated.shape;
     if (!allocateOutput(shape.channelCount > 0 ? shape.channelCount : 0,
                         shape.sampleCount > 0 ? shape.sampleCount : 0))
         return false;

@@ -10,6 +10,7 @@
 #include <stddef.h>
 
 #include "host_node.h"
+#include "refhost/lent_records.h"
 #include "text.h"
 
 namespace test_host {
@@ -106,7 +107,8 @@ void reportCook(Writer& out, Node& node, const char* situation)
         out.text(" no memory for the output\n");
         return;
     }
-    const CookPolicy& policy = node.policy;
+    const CookPolicy& policy = node.negotiated.policy;
+    const OutputShape& shape = node.negotiated.shape;
     out.text(" policy always ")
         .number(policy.cookAlways)
         .text(" when asked ")
@@ -115,12 +117,9 @@ void reportCook(Writer& out, Node& node, const char* situation)
         .number(policy.timeSlice)
         .text(" match input ")
         .number(policy.matchInputIndex);
-    out.text("; shape ").text(node.shapeAccepted ? "stated" : "declined");
-    out.text(" channels ")
-        .number(node.shape.channelCount)
-        .text(" samples ")
-        .number(node.shape.sampleCount);
-    out.text(" start ").number(node.shape.startIndex).text(" rate ").bits(node.shape.sampleRate);
+    out.text("; shape ").text(node.negotiated.accepted ? "stated" : "declined");
+    out.text(" channels ").number(shape.channelCount).text(" samples ").number(shape.sampleCount);
+    out.text(" start ").number(shape.startIndex).text(" rate ").bits(shape.sampleRate);
     out.text("\n");
     for (int32_t channel = 0; channel < node.output.channelCount; ++channel) {
         out.text("  ").quoted(node.channelNames[channel]).text(":");
@@ -133,13 +132,9 @@ void reportCook(Writer& out, Node& node, const char* situation)
 int report(const PluginExports& exports)
 {
     Writer out(Stream::Output);
-    PluginDescription description{};
     HostText type, label, icon, author, contact;
-    description.operatorType = &type;
-    description.operatorLabel = &label;
-    description.iconText = &icon;
-    description.authorName = &author;
-    description.authorContact = &contact;
+    PluginDescription description =
+        refhost::lentPluginDescription(&type, &label, &icon, &author, &contact);
     exports.fillInfo(&description);
     out.text("description: interface ").number(description.interfaceVersion);
     out.text(", type ").quoted(type.value).text(", label ").quoted(label.value);
@@ -175,7 +170,7 @@ int report(const PluginExports& exports)
         node.object->FillInfoChannel(index, &name, &value);
         out.text("  ").quoted(name.value).text(" ").bits(value).text("\n");
     }
-    InfoTableSize size{0, 0, false};
+    InfoTableSize size = refhost::lentInfoTableSize();
     const bool table = node.object->FillInfoTableSize(&size);
     out.text("info table: ")
         .text(table ? "answered" : "declined")
@@ -262,13 +257,9 @@ bool readNumbers(const char* text, int32_t* channels, int32_t* samples, float** 
 
 int cook(const PluginExports& exports, int argumentCount, const char* const* arguments)
 {
-    PluginDescription description{};
     HostText type, label, icon, author, contact;
-    description.operatorType = &type;
-    description.operatorLabel = &label;
-    description.iconText = &icon;
-    description.authorName = &author;
-    description.authorContact = &contact;
+    PluginDescription description =
+        refhost::lentPluginDescription(&type, &label, &icon, &author, &contact);
     exports.fillInfo(&description);
     Node node(exports, description.maximumInputs);
     if (node.object == nullptr)
