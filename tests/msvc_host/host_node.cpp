@@ -1,5 +1,6 @@
 #include "host_node.h"
 
+#include "refhost/clamped_value.h"
 #include "text.h"
 
 namespace test_host {
@@ -107,12 +108,7 @@ bool Node::setParameter(const char* name, const char* text)
     }
     if (!readNumber(text, &value))
         return false;
-    const NumericParameterSpec& spec = parameter->numeric;
-    if (spec.clampMinimum[0] && value < spec.minimumValues[0])
-        value = spec.minimumValues[0];
-    if (spec.clampMaximum[0] && value > spec.maximumValues[0])
-        value = spec.maximumValues[0];
-    parameter->values[0] = value;
+    parameter->values[0] = refhost::clampedValue(parameter->numeric, value);
     return true;
 }
 
