@@ -23,8 +23,6 @@ using namespace testing_support;
 
 namespace {
 
-constexpr uint32_t Sentinel = 0x7fa5a5a5u; // a signalling NaN no cook produces
-constexpr int32_t Guard = 5;               // floats after every channel
 const double MinimumEdge = std::ldexp(1.0, -16);
 
 // Grid lengths around every vector width and tail length the cook may use, and a few larger.
@@ -121,24 +119,6 @@ struct Wired
     }
 };
 
-// An output block in one arena filled with the sentinel, with guard floats after every channel.
-struct GuardedOutput
-{
-    GuardedOutput(int32_t channels, int32_t samples)
-        : arena(static_cast<size_t>(channels) * static_cast<size_t>(samples + Guard) + Guard,
-                std::bit_cast<float>(Sentinel))
-    {
-        for (int32_t channel = 0; channel < channels; ++channel)
-            pointers.push_back(arena.data() +
-                               static_cast<size_t>(channel) * static_cast<size_t>(samples + Guard));
-        block = OutputBlock{channels, samples, pointers.data()};
-    }
-
-    std::vector<float> arena;
-    std::vector<float*> pointers;
-    OutputBlock block{};
-};
-
 // The first position at which two arenas differ in any bit, or their size when none does.
 size_t firstDifference(const std::vector<float>& cooked, const std::vector<float>& modelled)
 {
@@ -149,11 +129,10 @@ size_t firstDifference(const std::vector<float>& cooked, const std::vector<float
 }
 
 // A fresh object's first cook and a fresh model's, into blocks of one shape, alike in every bit.
-testing::AssertionResult firstCooksAlike(const HostInputs& inputs, int32_t channels,
-                                         int32_t samples)
+testing::AssertionResult firstCooksAlike(const HostInputs& inputs, BlockShape shape)
 {
-    GuardedOutput cooked(channels, samples);
-    GuardedOutput modelled(channels, samples);
+    GuardedOutput cooked(shape.channels, shape.samples);
+    GuardedOutput modelled(shape.channels, shape.samples);
     Instance instance;
     model::PlainCook plain;
     instance->Cook(&cooked.block, &inputs);
@@ -362,8 +341,8 @@ TEST_F(CookMatchesPlainModel, BitForBitAtTinyPhasesAndHugeWidths)
                         inputs.blocks[1] = grid.block();
                         if (edgeInput != EdgeInput::None)
                             inputs.blocks[2] = edges.block();
-                        ASSERT_TRUE(format == 0 ? firstCooksAlike(inputs, channels, samples)
-                                                : firstCooksAlike(inputs, samples, channels))
+                        ASSERT_TRUE(
+                            firstCooksAlike(inputs, outputShapeOf(format, channels, samples)))
                             << "grid " << channels << "x" << samples << ", format " << format
                             << ", phase " << phaseValue << ", width " << width << ", edge input "
                             << static_cast<int>(edgeInput);
@@ -386,7 +365,7 @@ TEST_F(CookMatchesPlainModel, BitForBitOnALongGeneratedGrid)
                 inputs.blocks[0] = phase.block();
             const int32_t channels = format == 1 ? Samples : 1;
             const int32_t samples = format == 1 ? 1 : Samples;
-            ASSERT_TRUE(firstCooksAlike(inputs, channels, samples))
+            ASSERT_TRUE(firstCooksAlike(inputs, {channels, samples}))
                 << "format " << format << ", phase " << (phaseWired ? "input" : "clock");
         }
 }
@@ -424,8 +403,7 @@ TEST_F(CookMatchesPlainModel, BitForBitWhereAProductByTheReciprocalRoundsApart)
                 inputs.values = {{"Edge", width}, {"Outputformat", format}};
                 inputs.blocks[0] = phase.block();
                 inputs.blocks[1] = grid.block();
-                ASSERT_TRUE(format == 0 ? firstCooksAlike(inputs, Channels, samples)
-                                        : firstCooksAlike(inputs, samples, Channels))
+                ASSERT_TRUE(firstCooksAlike(inputs, outputShapeOf(format, Channels, samples)))
                     << "width " << width << ", phase " << phaseValue << ", format " << format;
             }
 }
@@ -473,8 +451,7 @@ TEST_F(CookMatchesPlainModel, BitForBitWhereAnUncheckedProductRoundsApart)
                 inputs.blocks[1] = grid.block();
                 if (loneWidth)
                     inputs.blocks[2] = edges.block();
-                ASSERT_TRUE(format == 0 ? firstCooksAlike(inputs, 4, 5)
-                                        : firstCooksAlike(inputs, 5, 4))
+                ASSERT_TRUE(firstCooksAlike(inputs, outputShapeOf(format, 4, 5)))
                     << "width " << ramp.width << ", phase " << ramp.phase << ", offset "
                     << ramp.offset << (loneWidth ? ", lone edge input" : "") << ", format "
                     << format;
@@ -503,8 +480,7 @@ TEST_F(CookMatchesPlainModel, BitForBitOnGeneratedGridsWithSaturatedRuns)
                         phase.channels = {{phases[p]}};
                         inputs.blocks[0] = phase.block();
                     }
-                    ASSERT_TRUE(format == 0 ? firstCooksAlike(inputs, 1, n)
-                                            : firstCooksAlike(inputs, n, 1))
+                    ASSERT_TRUE(firstCooksAlike(inputs, outputShapeOf(format, 1, n)))
                         << "n " << n << ", width " << width << ", format " << format << ", phase "
                         << (p < phases.size() ? std::to_string(phases[p]) : "clock");
                 }
@@ -515,7 +491,7 @@ TEST_F(CookMatchesPlainModel, BitForBitOnGeneratedGridsWithSaturatedRuns)
         RecordingInputs inputs;
         inputs.values = {{"Edge", width}, {"Nsamples", Longest}, {"Outputformat", 0}};
         inputs.blocks[0] = phase.block();
-        ASSERT_TRUE(firstCooksAlike(inputs, 1, Longest)) << "width " << width;
+        ASSERT_TRUE(firstCooksAlike(inputs, {1, Longest})) << "width " << width;
     }
 }
 

@@ -10,47 +10,6 @@ using namespace testing_support;
 
 namespace {
 
-constexpr uint32_t Sentinel = 0x7fa5a5a5u; // a signalling NaN no cook can produce
-constexpr int32_t Guard = 8;               // floats around every channel
-
-// An output block whose channels sit in one arena, each with guard floats before and after.
-class GuardedBlock
-{
-public:
-    GuardedBlock(int32_t channels, int32_t samples)
-        : samples(samples), arena(static_cast<size_t>(Guard + channels * (samples + Guard)),
-                                  std::bit_cast<float>(Sentinel))
-    {
-        for (int32_t channel = 0; channel < channels; ++channel)
-            pointers.push_back(arena.data() + Guard + channel * (samples + Guard));
-        block = OutputBlock{channels, samples, pointers.data()};
-    }
-
-    // Whether the arena holds a stored value exactly at channels below `channels` and samples
-    // below `samples`, and the sentinel everywhere else.
-    ::testing::AssertionResult writtenExactly(int32_t channels, int32_t samples) const
-    {
-        for (size_t at = 0; at < arena.size(); ++at) {
-            const int64_t offset = static_cast<int64_t>(at) - Guard;
-            const int64_t channel = offset >= 0 ? offset / (this->samples + Guard) : -1;
-            const int64_t sample = offset >= 0 ? offset % (this->samples + Guard) : -1;
-            const bool inside = channel >= 0 && channel < channels && sample < samples;
-            if ((bits(arena[at]) != Sentinel) != inside)
-                return ::testing::AssertionFailure()
-                       << (inside ? "missed" : "stray store at") << " channel " << channel
-                       << " sample " << sample;
-        }
-        return ::testing::AssertionSuccess();
-    }
-
-    OutputBlock block{};
-
-private:
-    int32_t samples;
-    std::vector<float> arena;
-    std::vector<float*> pointers;
-};
-
 struct BoundsCase
 {
     std::string name;
@@ -107,7 +66,7 @@ TEST_P(OutputBounds, StoresExactlyTheOverlapOfGridAndBlock)
                        c.offsets.empty() ? 0 : static_cast<int32_t>(c.offsets[0].size()), 0.0,
                        offsetChannels.data()};
 
-    GuardedBlock output(c.blockChannels, c.blockSamples);
+    GuardedOutput output(c.blockChannels, c.blockSamples);
     Instance instance;
     instance->Cook(&output.block, &inputs);
     EXPECT_TRUE(output.writtenExactly(c.writtenChannels, c.writtenSamples));

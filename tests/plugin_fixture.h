@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "refhost/node.h"
 #include "refhost/plugin_instance.h"
 #include "refhost/plugin_library.h"
@@ -46,6 +48,65 @@ inline std::vector<float> channelValues(const refhost::Output& output, int32_t c
     for (int32_t sample = 0; sample < output.sampleCount; ++sample)
         values.push_back(output.value(channel, sample));
     return values;
+}
+
+// An output block whose channels sit in one arena filled with a sentinel, a signalling NaN that no
+// cook produces, with guard floats before and after every channel: every store of a cook, inside
+// the block or not, shows in the arena.
+class GuardedOutput
+{
+public:
+    static constexpr uint32_t Sentinel = 0x7fa5a5a5u;
+    static constexpr int32_t Guard = 8;
+
+    GuardedOutput(int32_t channels, int32_t samples)
+        : arena(static_cast<size_t>(Guard) +
+                    static_cast<size_t>(channels) * static_cast<size_t>(samples + Guard),
+                std::bit_cast<float>(Sentinel)),
+          samples(samples)
+    {
+        for (int32_t channel = 0; channel < channels; ++channel)
+            pointers.push_back(arena.data() + Guard +
+                               static_cast<size_t>(channel) * static_cast<size_t>(samples + Guard));
+        block = OutputBlock{channels, samples, pointers.data()};
+    }
+
+    // Whether the arena holds a stored value exactly at channels below `channels` and samples
+    // below `samples`, and the sentinel everywhere else.
+    ::testing::AssertionResult writtenExactly(int32_t channels, int32_t samples) const
+    {
+        for (size_t at = 0; at < arena.size(); ++at) {
+            const int64_t offset = static_cast<int64_t>(at) - Guard;
+            const int64_t channel = offset >= 0 ? offset / (this->samples + Guard) : -1;
+            const int64_t sample = offset >= 0 ? offset % (this->samples + Guard) : -1;
+            const bool inside = channel >= 0 && channel < channels && sample < samples;
+            if ((bits(arena[at]) != Sentinel) != inside)
+                return ::testing::AssertionFailure()
+                       << (inside ? "missed" : "stray store at") << " channel " << channel
+                       << " sample " << sample;
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    std::vector<float> arena;
+    OutputBlock block{};
+
+private:
+    int32_t samples;
+    std::vector<float*> pointers;
+};
+
+// The output's shape for a grid of elements: the grid's own in the one-channel layout
+// ("Outputformat" 0), turned, a channel per element of a row, in the multichannel one.
+struct BlockShape
+{
+    int32_t channels;
+    int32_t samples;
+};
+inline BlockShape outputShapeOf(double format, int32_t gridChannels, int32_t gridSamples)
+{
+    return format == 0 ? BlockShape{gridChannels, gridSamples}
+                       : BlockShape{gridSamples, gridChannels};
 }
 
 // A HostInputs whose answers the test sets, and which records every request in order.

@@ -30,57 +30,74 @@ constexpr size_t alignedUp(size_t offset, size_t alignment)
     return (offset + alignment - 1) / alignment * alignment;
 }
 
-// The objects the host lends hold nothing but their virtual table pointer.
-static_assert(sizeof(HostString) == P && sizeof(HostInputs) == P && sizeof(ParameterManager) == P);
-
-static_assert(offsetof(InputBlock, channelCount) == 0 && offsetof(InputBlock, sampleCount) == 4 &&
-              offsetof(InputBlock, startIndex) == 8 && offsetof(InputBlock, channelData) == 16 &&
-              sizeof(InputBlock) == alignedUp(16 + P, D > P ? D : P));
-
-static_assert(offsetof(OutputBlock, channelCount) == 0 && offsetof(OutputBlock, sampleCount) == 4 &&
-              offsetof(OutputBlock, channels) == 8 && sizeof(OutputBlock) == alignedUp(8 + P, P));
-
-static_assert(offsetof(CookPolicy, cookAlways) == 0 && offsetof(CookPolicy, cookWhenAsked) == 1 &&
-              offsetof(CookPolicy, timeSlice) == 2 && offsetof(CookPolicy, matchInputIndex) == 4 &&
-              sizeof(CookPolicy) == 8);
-
-static_assert(offsetof(OutputShape, channelCount) == 0 && offsetof(OutputShape, sampleCount) == 4 &&
-              offsetof(OutputShape, startIndex) == 8 &&
-              offsetof(OutputShape, sampleRate) == alignedUp(12, D) &&
-              sizeof(OutputShape) == alignedUp(12, D) + 8);
-
-static_assert(offsetof(InfoTableSize, rowCount) == 0 && offsetof(InfoTableSize, columnCount) == 4 &&
-              offsetof(InfoTableSize, byColumn) == 8 && sizeof(InfoTableSize) == 12);
-
-static_assert(offsetof(PluginDescription, interfaceVersion) == 0 &&
-              offsetof(PluginDescription, operatorType) == P &&
-              offsetof(PluginDescription, operatorLabel) == 2 * P &&
-              offsetof(PluginDescription, iconText) == 3 * P &&
-              offsetof(PluginDescription, minimumInputs) == 4 * P &&
-              offsetof(PluginDescription, maximumInputs) == 4 * P + 4 &&
-              offsetof(PluginDescription, authorName) == 4 * P + 8 &&
-              offsetof(PluginDescription, authorContact) == 5 * P + 8 &&
-              sizeof(PluginDescription) == 6 * P + 8);
-
-// Four doubles per array after the three texts; the eight flags sit between the two groups.
+// Four doubles per array after the three texts of a numeric parameter; its eight flags sit
+// between the two groups of arrays.
 inline constexpr size_t NumericValues = alignedUp(3 * P, D);
-static_assert(offsetof(NumericParameterSpec, name) == 0 &&
-              offsetof(NumericParameterSpec, label) == P &&
-              offsetof(NumericParameterSpec, page) == 2 * P &&
-              offsetof(NumericParameterSpec, defaultValues) == NumericValues &&
-              offsetof(NumericParameterSpec, minimumValues) == NumericValues + 32 &&
-              offsetof(NumericParameterSpec, maximumValues) == NumericValues + 64 &&
-              offsetof(NumericParameterSpec, clampMinimum) == NumericValues + 96 &&
-              offsetof(NumericParameterSpec, clampMaximum) == NumericValues + 100 &&
-              offsetof(NumericParameterSpec, sliderMinimum) == alignedUp(NumericValues + 104, D) &&
-              offsetof(NumericParameterSpec, sliderMaximum) ==
-                  alignedUp(NumericValues + 104, D) + 32 &&
-              sizeof(NumericParameterSpec) == alignedUp(NumericValues + 104, D) + 64);
+inline constexpr size_t NumericSliders = alignedUp(NumericValues + 104, D);
 
-static_assert(offsetof(MenuParameterSpec, name) == 0 && offsetof(MenuParameterSpec, label) == P &&
-              offsetof(MenuParameterSpec, page) == 2 * P &&
-              offsetof(MenuParameterSpec, defaultItem) == 3 * P &&
-              sizeof(MenuParameterSpec) == 4 * P);
+// Every record the host and a plug-in share, each with its size and then each field with its
+// offset, in the order of its declaration: the one list that the checks below and a host that
+// prints the layouts it sees both read. RECORD(type, size) and FIELD(type, field, offset) are
+// the caller's. The objects the host lends hold nothing but their virtual table pointer.
+#define HOST_RECORD_LAYOUTS(RECORD, FIELD)                                                         \
+    RECORD(HostString, P)                                                                          \
+    RECORD(HostInputs, P)                                                                          \
+    RECORD(ParameterManager, P)                                                                    \
+    RECORD(InputBlock, alignedUp(16 + P, D > P ? D : P))                                           \
+    FIELD(InputBlock, channelCount, 0)                                                             \
+    FIELD(InputBlock, sampleCount, 4)                                                              \
+    FIELD(InputBlock, startIndex, 8)                                                               \
+    FIELD(InputBlock, channelData, 16)                                                             \
+    RECORD(OutputBlock, alignedUp(8 + P, P))                                                       \
+    FIELD(OutputBlock, channelCount, 0)                                                            \
+    FIELD(OutputBlock, sampleCount, 4)                                                             \
+    FIELD(OutputBlock, channels, 8)                                                                \
+    RECORD(CookPolicy, 8)                                                                          \
+    FIELD(CookPolicy, cookAlways, 0)                                                               \
+    FIELD(CookPolicy, cookWhenAsked, 1)                                                            \
+    FIELD(CookPolicy, timeSlice, 2)                                                                \
+    FIELD(CookPolicy, matchInputIndex, 4)                                                          \
+    RECORD(OutputShape, alignedUp(12, D) + 8)                                                      \
+    FIELD(OutputShape, channelCount, 0)                                                            \
+    FIELD(OutputShape, sampleCount, 4)                                                             \
+    FIELD(OutputShape, startIndex, 8)                                                              \
+    FIELD(OutputShape, sampleRate, alignedUp(12, D))                                               \
+    RECORD(InfoTableSize, 12)                                                                      \
+    FIELD(InfoTableSize, rowCount, 0)                                                              \
+    FIELD(InfoTableSize, columnCount, 4)                                                           \
+    FIELD(InfoTableSize, byColumn, 8)                                                              \
+    RECORD(PluginDescription, 6 * P + 8)                                                           \
+    FIELD(PluginDescription, interfaceVersion, 0)                                                  \
+    FIELD(PluginDescription, operatorType, P)                                                      \
+    FIELD(PluginDescription, operatorLabel, 2 * P)                                                 \
+    FIELD(PluginDescription, iconText, 3 * P)                                                      \
+    FIELD(PluginDescription, minimumInputs, 4 * P)                                                 \
+    FIELD(PluginDescription, maximumInputs, 4 * P + 4)                                             \
+    FIELD(PluginDescription, authorName, 4 * P + 8)                                                \
+    FIELD(PluginDescription, authorContact, 5 * P + 8)                                             \
+    RECORD(NumericParameterSpec, NumericSliders + 64)                                              \
+    FIELD(NumericParameterSpec, name, 0)                                                           \
+    FIELD(NumericParameterSpec, label, P)                                                          \
+    FIELD(NumericParameterSpec, page, 2 * P)                                                       \
+    FIELD(NumericParameterSpec, defaultValues, NumericValues)                                      \
+    FIELD(NumericParameterSpec, minimumValues, NumericValues + 32)                                 \
+    FIELD(NumericParameterSpec, maximumValues, NumericValues + 64)                                 \
+    FIELD(NumericParameterSpec, clampMinimum, NumericValues + 96)                                  \
+    FIELD(NumericParameterSpec, clampMaximum, NumericValues + 100)                                 \
+    FIELD(NumericParameterSpec, sliderMinimum, NumericSliders)                                     \
+    FIELD(NumericParameterSpec, sliderMaximum, NumericSliders + 32)                                \
+    RECORD(MenuParameterSpec, 4 * P)                                                               \
+    FIELD(MenuParameterSpec, name, 0)                                                              \
+    FIELD(MenuParameterSpec, label, P)                                                             \
+    FIELD(MenuParameterSpec, page, 2 * P)                                                          \
+    FIELD(MenuParameterSpec, defaultItem, 3 * P)
+
+#define HOST_LAYOUT_CHECK_RECORD(type, size) static_assert(sizeof(type) == (size), #type);
+#define HOST_LAYOUT_CHECK_FIELD(type, field, offset)                                               \
+    static_assert(offsetof(type, field) == (offset), #type "::" #field);
+HOST_RECORD_LAYOUTS(HOST_LAYOUT_CHECK_RECORD, HOST_LAYOUT_CHECK_FIELD)
+#undef HOST_LAYOUT_CHECK_RECORD
+#undef HOST_LAYOUT_CHECK_FIELD
 
 // The 64-bit figures, written out: what a host on any 64-bit ABI has.
 static_assert(P != 8 || (sizeof(InputBlock) == 24 && sizeof(OutputBlock) == 16 &&

@@ -1,5 +1,6 @@
 #include "host_node.h"
 
+#include "refhost/clamped_value.h"
 #include "text.h"
 
 namespace test_host {
@@ -107,12 +108,7 @@ bool Node::setParameter(const char* name, const char* text)
     }
     if (!readNumber(text, &value))
         return false;
-    const NumericParameterSpec& spec = parameter->numeric;
-    if (spec.clampMinimum[0] && value < spec.minimumValues[0])
-        value = spec.minimumValues[0];
-    if (spec.clampMaximum[0] && value > spec.maximumValues[0])
-        value = spec.maximumValues[0];
-    parameter->values[0] = value;
+    parameter->values[0] = refhost::clampedValue(parameter->numeric, value);
     return true;
 }
 
@@ -169,16 +165,8 @@ double Node::ParameterValue(const char* name, int32_t component) const
 
 bool Node::cook()
 {
-    policy = CookPolicy{};
-    object->FillCookPolicy(&policy, this);
-    shape = OutputShape{0, 0, 0, 60.0};
-    shapeAccepted = object->FillOutputShape(&shape, this);
-    if (!shapeAccepted) {
-        const InputBlock* matched = InputBlockAt(policy.matchInputIndex);
-        shape.channelCount = matched != nullptr ? matched->channelCount : 0;
-        shape.sampleCount = matched != nullptr ? matched->sampleCount : 0;
-        shape.startIndex = 0;
-    }
+    negotiated = refhost::negotiateShape(*object, *this);
+    const OutputShape& shape = negotiated.shape;
     if (!allocateOutput(shape.channelCount > 0 ? shape.channelCount : 0,
                         shape.sampleCount > 0 ? shape.sampleCount : 0))
         return false;

@@ -1,10 +1,11 @@
 // One node as a host keeps it: the plug-in's object, the parameters it declared, what is wired
 // to its inputs, and its output, driven in the order a host calls. Written against the host
-// interface alone, with no C++ library, so that the same code runs in the MSVC ABI build and in
-// the native one.
+// interface and the reference host's freestanding part alone, with no C++ library, so that the
+// same code runs in the MSVC ABI build and in the native one.
 #pragma once
 
 #include "host/CHOP_CPlusPlusBase.h"
+#include "refhost/output_shape.h"
 
 namespace test_host {
 
@@ -91,9 +92,7 @@ public:
     // False when the output cannot be allocated.
     bool cook();
 
-    CookPolicy policy{};
-    bool shapeAccepted = false;
-    OutputShape shape{};
+    refhost::NegotiatedShape negotiated{};
     OutputBlock output{};
     const char** channelNames = nullptr; // one per output channel, after the last cook
 

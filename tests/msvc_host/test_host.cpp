@@ -10,6 +10,7 @@
 #include <stddef.h>
 
 #include "host_node.h"
+#include "refhost/lent_records.h"
 #include "text.h"
 
 namespace test_host {
@@ -49,66 +50,19 @@ bool loadExports(const char* path, void** library, PluginExports* exports)
            exports->destroy != nullptr;
 }
 
+// Each record's size and each field's offset as this build lays them out, one record a line.
 int layouts()
 {
     Writer out(Stream::Output);
-    auto record = [&](const char* name, size_t size) -> Writer& {
-        return out.text(name).text(" size ").number(static_cast<int64_t>(size));
-    };
-    auto field = [&](const char* name, size_t offset) {
-        out.text(" ").text(name).text("@").number(static_cast<int64_t>(offset));
-    };
-    record("HostString", sizeof(HostString)).text("\n");
-    record("HostInputs", sizeof(HostInputs)).text("\n");
-    record("ParameterManager", sizeof(ParameterManager)).text("\n");
-    record("InputBlock", sizeof(InputBlock));
-    field("channelCount", offsetof(InputBlock, channelCount));
-    field("sampleCount", offsetof(InputBlock, sampleCount));
-    field("startIndex", offsetof(InputBlock, startIndex));
-    field("channelData", offsetof(InputBlock, channelData));
-    record("\nOutputBlock", sizeof(OutputBlock));
-    field("channelCount", offsetof(OutputBlock, channelCount));
-    field("sampleCount", offsetof(OutputBlock, sampleCount));
-    field("channels", offsetof(OutputBlock, channels));
-    record("\nCookPolicy", sizeof(CookPolicy));
-    field("cookAlways", offsetof(CookPolicy, cookAlways));
-    field("cookWhenAsked", offsetof(CookPolicy, cookWhenAsked));
-    field("timeSlice", offsetof(CookPolicy, timeSlice));
-    field("matchInputIndex", offsetof(CookPolicy, matchInputIndex));
-    record("\nOutputShape", sizeof(OutputShape));
-    field("channelCount", offsetof(OutputShape, channelCount));
-    field("sampleCount", offsetof(OutputShape, sampleCount));
-    field("startIndex", offsetof(OutputShape, startIndex));
-    field("sampleRate", offsetof(OutputShape, sampleRate));
-    record("\nInfoTableSize", sizeof(InfoTableSize));
-    field("rowCount", offsetof(InfoTableSize, rowCount));
-    field("columnCount", offsetof(InfoTableSize, columnCount));
-    field("byColumn", offsetof(InfoTableSize, byColumn));
-    record("\nPluginDescription", sizeof(PluginDescription));
-    field("interfaceVersion", offsetof(PluginDescription, interfaceVersion));
-    field("operatorType", offsetof(PluginDescription, operatorType));
-    field("operatorLabel", offsetof(PluginDescription, operatorLabel));
-    field("iconText", offsetof(PluginDescription, iconText));
-    field("minimumInputs", offsetof(PluginDescription, minimumInputs));
-    field("maximumInputs", offsetof(PluginDescription, maximumInputs));
-    field("authorName", offsetof(PluginDescription, authorName));
-    field("authorContact", offsetof(PluginDescription, authorContact));
-    record("\nNumericParameterSpec", sizeof(NumericParameterSpec));
-    field("name", offsetof(NumericParameterSpec, name));
-    field("label", offsetof(NumericParameterSpec, label));
-    field("page", offsetof(NumericParameterSpec, page));
-    field("defaultValues", offsetof(NumericParameterSpec, defaultValues));
-    field("minimumValues", offsetof(NumericParameterSpec, minimumValues));
-    field("maximumValues", offsetof(NumericParameterSpec, maximumValues));
-    field("clampMinimum", offsetof(NumericParameterSpec, clampMinimum));
-    field("clampMaximum", offsetof(NumericParameterSpec, clampMaximum));
-    field("sliderMinimum", offsetof(NumericParameterSpec, sliderMinimum));
-    field("sliderMaximum", offsetof(NumericParameterSpec, sliderMaximum));
-    record("\nMenuParameterSpec", sizeof(MenuParameterSpec));
-    field("name", offsetof(MenuParameterSpec, name));
-    field("label", offsetof(MenuParameterSpec, label));
-    field("page", offsetof(MenuParameterSpec, page));
-    field("defaultItem", offsetof(MenuParameterSpec, defaultItem));
+    const char* separator = "";
+#define PRINT_RECORD(type, size)                                                                   \
+    out.text(separator).text(#type " size ").number(static_cast<int64_t>(sizeof(type)));           \
+    separator = "\n";
+#define PRINT_FIELD(type, field, offset)                                                           \
+    out.text(" " #field "@").number(static_cast<int64_t>(offsetof(type, field)));
+    HOST_RECORD_LAYOUTS(PRINT_RECORD, PRINT_FIELD)
+#undef PRINT_RECORD
+#undef PRINT_FIELD
     out.text("\n");
     return 0;
 }
@@ -153,7 +107,8 @@ void reportCook(Writer& out, Node& node, const char* situation)
         out.text(" no memory for the output\n");
         return;
     }
-    const CookPolicy& policy = node.policy;
+    const CookPolicy& policy = node.negotiated.policy;
+    const OutputShape& shape = node.negotiated.shape;
     out.text(" policy always ")
         .number(policy.cookAlways)
         .text(" when asked ")
@@ -162,12 +117,9 @@ void reportCook(Writer& out, Node& node, const char* situation)
         .number(policy.timeSlice)
         .text(" match input ")
         .number(policy.matchInputIndex);
-    out.text("; shape ").text(node.shapeAccepted ? "stated" : "declined");
-    out.text(" channels ")
-        .number(node.shape.channelCount)
-        .text(" samples ")
-        .number(node.shape.sampleCount);
-    out.text(" start ").number(node.shape.startIndex).text(" rate ").bits(node.shape.sampleRate);
+    out.text("; shape ").text(node.negotiated.accepted ? "stated" : "declined");
+    out.text(" channels ").number(shape.channelCount).text(" samples ").number(shape.sampleCount);
+    out.text(" start ").number(shape.startIndex).text(" rate ").bits(shape.sampleRate);
     out.text("\n");
     for (int32_t channel = 0; channel < node.output.channelCount; ++channel) {
         out.text("  ").quoted(node.channelNames[channel]).text(":");
@@ -180,13 +132,9 @@ void reportCook(Writer& out, Node& node, const char* situation)
 int report(const PluginExports& exports)
 {
     Writer out(Stream::Output);
-    PluginDescription description{};
     HostText type, label, icon, author, contact;
-    description.operatorType = &type;
-    description.operatorLabel = &label;
-    description.iconText = &icon;
-    description.authorName = &author;
-    description.authorContact = &contact;
+    PluginDescription description =
+        refhost::lentPluginDescription(&type, &label, &icon, &author, &contact);
     exports.fillInfo(&description);
     out.text("description: interface ").number(description.interfaceVersion);
     out.text(", type ").quoted(type.value).text(", label ").quoted(label.value);
@@ -222,7 +170,7 @@ int report(const PluginExports& exports)
         node.object->FillInfoChannel(index, &name, &value);
         out.text("  ").quoted(name.value).text(" ").bits(value).text("\n");
     }
-    InfoTableSize size{0, 0, false};
+    InfoTableSize size = refhost::lentInfoTableSize();
     const bool table = node.object->FillInfoTableSize(&size);
     out.text("info table: ")
         .text(table ? "answered" : "declined")
@@ -309,13 +257,9 @@ bool readNumbers(const char* text, int32_t* channels, int32_t* samples, float** 
 
 int cook(const PluginExports& exports, int argumentCount, const char* const* arguments)
 {
-    PluginDescription description{};
     HostText type, label, icon, author, contact;
-    description.operatorType = &type;
-    description.operatorLabel = &label;
-    description.iconText = &icon;
-    description.authorName = &author;
-    description.authorContact = &contact;
+    PluginDescription description =
+        refhost::lentPluginDescription(&type, &label, &icon, &author, &contact);
     exports.fillInfo(&description);
     Node node(exports, description.maximumInputs);
     if (node.object == nullptr)

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "refhost/clamped_value.h"
 #include "refhost/host_error.h"
 #include "refhost/host_string.h"
 #include "refhost/output_shape.h"
@@ -76,12 +77,7 @@ void Node::setParameter(const std::string& name, double value)
         parameter.values[0] = value;
         return;
     }
-    const NumericParameterSpec& spec = parameter.numeric;
-    if (spec.clampMinimum[0] && value < spec.minimumValues[0])
-        value = spec.minimumValues[0];
-    if (spec.clampMaximum[0] && value > spec.maximumValues[0])
-        value = spec.maximumValues[0];
-    parameter.values[0] = value;
+    parameter.values[0] = clampedValue(parameter.numeric, value);
 }
 
 void Node::setParameter(const std::string& name, const std::string& text)

@@ -9,35 +9,6 @@ namespace stagra {
 
 namespace {
 
-struct OptionName
-{
-    Option option;
-    const char* name;
-    bool takesValue;
-};
-
-constexpr OptionName OptionNames[] = {
-    {Option::Plugin, "--plugin", true},
-    {Option::Par, "--par", true},
-    {Option::Input, "--input", true},
-    {Option::Cooks, "--cooks", true},
-    {Option::Csv, "--csv", false},
-    {Option::Output, "-o", true},
-    {Option::MaxOutputMb, "--max-output-mb", true},
-    {Option::MaxInputMb, "--max-input-mb", true},
-    {Option::Steps, "--steps", true},
-    {Option::Style, "--style", true},
-    {Option::Seed, "--seed", true},
-    {Option::Iterations, "--iterations", true},
-    {Option::Filter, "--filter", true},
-    {Option::TimeLimit, "--time-limit", true},
-    {Option::List, "--list", false},
-    {Option::OnlyFailed, "--only-failed", false},
-    {Option::RunCheck, "--run-check", true},
-    {Option::ReportChannel, "--report-channel", true},
-    {Option::ActivityRecord, "--activity-record", true},
-};
-
 // The whole of `text` as a plot style, or a usage error.
 PlotStyle plotStyle(const std::string& text)
 {
@@ -85,23 +56,71 @@ std::pair<std::string, std::string> parameter(const std::string& text)
     return {text.substr(0, equals), text.substr(equals + 1)};
 }
 
+constexpr OptionRow OptionRows[] = {
+    {Option::Plugin, "--plugin", "PATH",
+     "the plug-in library to load; by default StagraCHOP beside stagra, or the one the "
+     "environment variable STAGRA_PLUGIN names"},
+    {Option::Par, "--par", "NAME=VALUE",
+     "sets a parameter the plug-in declared: a number, or a menu item's name or index; the last "
+     "of a name wins"},
+    {Option::Input, "--input", "N=SOURCE",
+     "wires SOURCE to input N. SOURCE is - (standard input), a file, or inline numbers: ',' "
+     "between samples, ';' between channels"},
+    {Option::Cooks, "--cooks", "K", "cooks the node K times and prints the last cook (default 1)"},
+    {Option::Csv, "--csv", nullptr,
+     "prints CSV: a line of channel names, then one line per sample, in place of the table"},
+    {Option::Output, "-o", "FILE",
+     "the file to write, which appears whole or not at all; without it cook prints"},
+    {Option::MaxOutputMb, "--max-output-mb", "M",
+     "refuses, before making it, an output of more than M MiB (default 1024)"},
+    {Option::MaxInputMb, "--max-input-mb", "M",
+     "refuses, as it is read, a source of more than M MiB (default 256)"},
+    {Option::Steps, "--steps", "S", "sweeps the phase from 0 to 1 in S cooks (default 200)"},
+    {Option::Style, "--style", "lines|heatmap|auto",
+     "a line per element, a heat map of them, or, by default, lines for a few dozen elements and "
+     "a heat map past that"},
+    {Option::Seed, "--seed", "S", "replays the random calls of seed S (default: a fresh seed)"},
+    {Option::Iterations, "--iterations", "N", "cooks or objects per check (default 500)"},
+    {Option::Filter, "--filter", "NAME", "runs only the checks whose name holds NAME"},
+    {Option::TimeLimit, "--time-limit", "SECONDS",
+     "kills a check still running after SECONDS (default 60)"},
+    {Option::List, "--list", nullptr, "names the checks and runs none"},
+    {Option::OnlyFailed, "--only-failed", nullptr, "reports only the checks that fail"},
+    {Option::RunCheck, "--run-check", "CHECK", nullptr},
+    {Option::ReportChannel, "--report-channel", "N", nullptr},
+    {Option::ActivityRecord, "--activity-record", "N", nullptr},
+};
+
 } // namespace
 
-Arguments parseArguments(std::span<const std::string> args, std::initializer_list<Option> accepted,
+std::span<const OptionRow> optionRows() { return OptionRows; }
+
+const OptionRow& optionRow(Option option)
+{
+    return *std::find_if(std::begin(OptionRows), std::end(OptionRows),
+                         [&](const OptionRow& row) { return row.option == option; });
+}
+
+Arguments parseArguments(std::span<const std::string> args, std::span<const OptionUse> accepted,
                          const std::string& command)
 {
+    const auto accepts = [&](Option option) {
+        return std::any_of(accepted.begin(), accepted.end(),
+                           [&](const OptionUse& use) { return use.option == option; });
+    };
+    std::vector<Option> given;
     Arguments result;
     for (size_t position = 0; position < args.size(); ++position) {
         const std::string& word = args[position];
-        const auto known = std::find_if(std::begin(OptionNames), std::end(OptionNames),
-                                        [&](const OptionName& name) { return word == name.name; });
-        if (known == std::end(OptionNames) ||
-            std::find(accepted.begin(), accepted.end(), known->option) == accepted.end())
+        const auto known = std::find_if(std::begin(OptionRows), std::end(OptionRows),
+                                        [&](const OptionRow& row) { return word == row.name; });
+        if (known == std::end(OptionRows) || !accepts(known->option))
             throw text::UsageError(
                 (word.starts_with("-") ? "unknown option '" : "unexpected argument '") + word +
                 "' for 'stagra " + command + "'; stagra --help lists the options");
+        given.push_back(known->option);
         std::string value;
-        if (known->takesValue) {
+        if (known->value != nullptr) {
             if (position + 1 == args.size())
                 throw text::UsageError(std::string(known->name) + " needs a value");
             value = args[++position];
@@ -175,6 +194,13 @@ Arguments parseArguments(std::span<const std::string> args, std::initializer_lis
             break;
         }
     }
+    for (const OptionUse& use : accepted)
+        if (use.use == Use::Required &&
+            std::find(given.begin(), given.end(), use.option) == given.end()) {
+            const OptionRow& row = optionRow(use.option);
+            throw text::UsageError(command + " needs " + row.name + " " +
+                                   (use.value != nullptr ? use.value : row.value));
+        }
     return result;
 }
 

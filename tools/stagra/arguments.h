@@ -1,16 +1,16 @@
-// The options the subcommands share, read from the command line into one record.
+// The options the subcommands share: how each is written and what it does, one row each, which
+// both the parser and the help read; and the record the command line is read into.
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "stagra/io/input_source.h"
 #include "plot/plot_style.h"
+#include "stagra/io/input_source.h"
 
 namespace stagra {
 
@@ -31,7 +31,7 @@ enum class Option {
     TimeLimit,
     List,
     OnlyFailed,
-    // Not listed in the help: how the validator starts the process of one check.
+    // How the validator starts the process of one check; their rows have no line for the help.
     RunCheck,
     ReportChannel,
     ActivityRecord,
@@ -60,9 +60,35 @@ struct Arguments
     std::optional<uint64_t> activityRecord;
 };
 
+struct OptionRow
+{
+    Option option;
+    const char* name;  // as written: "--plugin"
+    const char* value; // the name of its value, "PATH"; nullptr: a flag, which takes none
+    const char* line;  // what it does, for the help; nullptr: internal, not listed
+};
+
+// Every option, in the order the help lists them: a new option is one more row.
+std::span<const OptionRow> optionRows();
+const OptionRow& optionRow(Option option);
+
+// How a subcommand takes one of its options.
+enum class Use {
+    Optional,
+    Repeatable,
+    Required,
+};
+
+struct OptionUse
+{
+    Option option;
+    Use use = Use::Optional;
+    const char* value = nullptr; // the value's name in this subcommand's synopsis, where it differs
+};
+
 // Reads `args` (the words after the subcommand) accepting only the options in `accepted`;
-// throws text::UsageError naming `command` and the offending word.
-Arguments parseArguments(std::span<const std::string> args, std::initializer_list<Option> accepted,
+// throws text::UsageError naming `command` and the offending word, or a required option missing.
+Arguments parseArguments(std::span<const std::string> args, std::span<const OptionUse> accepted,
                          const std::string& command);
 
 } // namespace stagra

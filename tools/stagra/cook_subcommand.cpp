@@ -1,22 +1,17 @@
 // `stagra cook`: one node, cooked K times, and the output of the last cook.
 #include "refhost/host_error.h"
 #include "stagra/arguments.h"
+#include "stagra/io/output_file.h"
 #include "stagra/io/output_format.h"
 #include "stagra/io/progress_line.h"
-#include "stagra/io/output_file.h"
 #include "stagra/node_setup.h"
 #include "stagra/subcommands.h"
 #include "text/errors.h"
 
 namespace stagra {
 
-int runCook(Words args)
+int runCook(const Arguments& parsed)
 {
-    const Arguments parsed =
-        parseArguments(args,
-                       {Option::Plugin, Option::Par, Option::Input, Option::Cooks, Option::Csv,
-                        Option::Output, Option::MaxOutputMb, Option::MaxInputMb},
-                       "cook");
     const auto library = loadPlugin(parsed);
     const auto node = makeNode(*library, parsed);
     {

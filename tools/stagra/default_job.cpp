@@ -1,7 +1,5 @@
 // `stagra` with no subcommand: what the README's first command shows a newcomer.
 #include <iostream>
-#include <string>
-#include <vector>
 
 #include "stagra/subcommands.h"
 
@@ -15,10 +13,10 @@ constexpr const char* DefaultPlotFile = "stagra-default.svg";
 
 int runDefaultJob()
 {
-    const std::vector<std::string> none;
-    runCook(none);
+    runCook(Arguments{});
     std::cout << "\n";
-    const std::vector<std::string> plot{"-o", DefaultPlotFile};
+    Arguments plot;
+    plot.outputPath = DefaultPlotFile;
     return runPlot(plot);
 }
 

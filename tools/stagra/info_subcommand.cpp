@@ -121,9 +121,8 @@ std::string infoTable(CHOP_CPlusPlusBase& instance)
 
 } // namespace
 
-int runInfo(Words args)
+int runInfo(const Arguments& parsed)
 {
-    const Arguments parsed = parseArguments(args, {Option::Plugin}, "info");
     const auto library = loadPlugin(parsed);
     const auto node = makeNode(*library, parsed);
     const refhost::PluginInfo& info = node->pluginInfo();

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <iostream>
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "stagra/arguments.h"
 #include "stagra/io/output_file.h"
 #include "stagra/subcommands.h"
 #include "text/errors.h"
@@ -13,42 +15,6 @@
 namespace {
 
 using namespace stagra;
-
-struct Subcommand
-{
-    const char* name;
-    const char* synopsis;
-    int (*run)(Words args);
-};
-
-// Every subcommand, in the order the help lists them: a new one is one more line here.
-constexpr Subcommand Subcommands[] = {
-    {"info", "[--plugin PATH]", runInfo},
-    {"cook",
-     "[--plugin PATH] [--par NAME=VALUE]... [--input N=SOURCE]... [--cooks K] [--csv] [-o FILE]\n"
-     "      [--max-output-mb M] [--max-input-mb M]",
-     runCook},
-    {"plot",
-     "[--plugin PATH] [--par NAME=VALUE]... [--input N=SOURCE]... [--steps S] -o FILE.svg\n"
-     "      [--style lines|heatmap|auto] [--max-output-mb M] [--max-input-mb M]",
-     runPlot},
-    {"validate",
-     "[--plugin PATH] [--seed S] [--iterations N] [--filter NAME] [--list] [--only-failed]\n"
-     "      [--time-limit SECONDS]",
-     runValidate},
-};
-
-std::string usage()
-{
-    std::string text = "usage:\n  stagra       cooks the default node and plots it into "
-                       "stagra-default.svg\n";
-    for (const Subcommand& subcommand : Subcommands)
-        text += "  stagra " + std::string(subcommand.name) + " " + subcommand.synopsis + "\n";
-    text += "  stagra --version\n";
-    text += "SOURCE is - (standard input), a file, or inline numbers: ',' between samples, ';'\n"
-            "between channels.\n";
-    return text;
-}
 
 bool asksForHelp(const std::vector<std::string>& words)
 {
@@ -61,7 +27,7 @@ int run(const std::vector<std::string>& words)
     if (words.empty())
         return runDefaultJob();
     if (words.front() == "help" || asksForHelp(words)) {
-        std::cout << usage();
+        std::cout << helpText();
         return 0;
     }
     if (words.front() == "--version") {
@@ -70,11 +36,12 @@ int run(const std::vector<std::string>& words)
         std::cout << "stagra " STAGRA_VERSION "\n";
         return 0;
     }
-    for (const Subcommand& subcommand : Subcommands)
+    for (const Subcommand& subcommand : subcommands())
         if (words.front() == subcommand.name)
-            return subcommand.run(Words(words).subspan(1));
+            return subcommand.run(
+                parseArguments(std::span(words).subspan(1), subcommand.options, subcommand.name));
     std::string names;
-    for (const Subcommand& subcommand : Subcommands)
+    for (const Subcommand& subcommand : subcommands())
         names += std::string(names.empty() ? "" : ", ") + subcommand.name;
     throw text::UsageError(words.front().starts_with("-")
                                ? "options come after a subcommand (" + names + "), not before"

@@ -1,13 +1,13 @@
 // `stagra plot`: sweeps the phase input from 0 to 1 and draws every output element against it.
 #include <iostream>
 
+#include "plot/svg_plot.h"
 #include "refhost/host_error.h"
 #include "stagra/arguments.h"
+#include "stagra/io/output_file.h"
 #include "stagra/io/output_format.h"
 #include "stagra/io/progress_line.h"
-#include "stagra/io/output_file.h"
 #include "stagra/node_setup.h"
-#include "plot/svg_plot.h"
 #include "stagra/subcommands.h"
 #include "text/errors.h"
 #include "text/number_text.h"
@@ -111,15 +111,8 @@ Sweep sweepPhase(refhost::Node& node, uint64_t steps)
 
 } // namespace
 
-int runPlot(Words args)
+int runPlot(const Arguments& parsed)
 {
-    const Arguments parsed =
-        parseArguments(args,
-                       {Option::Plugin, Option::Par, Option::Input, Option::Steps, Option::Style,
-                        Option::Output, Option::MaxOutputMb, Option::MaxInputMb},
-                       "plot");
-    if (parsed.outputPath.empty())
-        throw text::UsageError("plot needs -o FILE.svg");
     for (const InputSource& input : parsed.inputs)
         if (input.index == 0)
             throw text::UsageError("--input 0: plot sweeps input 0 itself; wire only the others");

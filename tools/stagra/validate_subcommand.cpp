@@ -6,14 +6,8 @@
 
 namespace stagra {
 
-int runValidate(Words args)
+int runValidate(const Arguments& parsed)
 {
-    const Arguments parsed =
-        parseArguments(args,
-                       {Option::Plugin, Option::Seed, Option::Iterations, Option::Filter,
-                        Option::TimeLimit, Option::List, Option::OnlyFailed, Option::RunCheck,
-                        Option::ReportChannel, Option::ActivityRecord},
-                       "validate");
     validate::Request request;
     request.pluginPath = parsed.pluginPath;
     request.seed = parsed.seed;
