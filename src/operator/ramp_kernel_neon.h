@@ -173,12 +173,17 @@ struct Kernel
     }
 
     // x = (c - 1) + (w + 1) * phase for two elements with clamped offsets c; an offset clamped
-    // to -0 gives the same c - 1 as +0.
+    // to -0 gives the same c - 1 as +0. The rise (w + 1) * phase is NaN only for an infinite
+    // width at phase 0 (the phase is never NaN); minNum(rise, infinity), which answers the other
+    // operand where one is a quiet NaN, makes that +infinity, so that the sum never meets two
+    // NaNs (the SSE2 body says why).
     static STAGRA_ALWAYS_INLINE float64x2_t rampNumerator(float64x2_t c, float64x2_t width,
                                                           float64x2_t phase)
     {
         const float64x2_t one = vdupq_n_f64(1.0);
-        return vaddq_f64(vsubq_f64(c, one), vmulq_f64(vaddq_f64(width, one), phase));
+        const float64x2_t rise =
+            vminnmq_f64(vmulq_f64(vaddq_f64(width, one), phase), vdupq_n_f64(__builtin_inf()));
+        return vaddq_f64(vsubq_f64(c, one), rise);
     }
 
     // The ramps y = x / w of four elements with clamped offsets and floored edge widths of their

@@ -141,16 +141,22 @@ struct Kernel
     }
 
     // The ramps y = ((c - 1) + (w + 1) * phase) / w of four elements with clamped offsets c and
-    // floored widths w, rounded to single precision and not yet clamped.
+    // floored widths w, rounded to single precision and not yet clamped. The rise (w + 1) * phase
+    // is NaN only for an infinite width at phase 0 (the phase is never NaN), where +infinity
+    // stands for it: the ramp is then infinity over infinity, the same NaN, or a NaN offset's
+    // own, the one NaN in the sum. Two NaNs there would leave the payload to the compiler, which
+    // may swap the operands of an addition.
     template <typename Offsets, typename Widths>
     static STAGRA_ALWAYS_INLINE Rounded roundedRamps(Offsets offsets, Widths widths, double phase)
     {
         const Doubles c = widen(offsets);
         const Doubles w = widen(widths);
         Rounded y;
-        for (int32_t k = 0; k < Lanes; ++k)
-            y.lane[k] =
-                static_cast<float>(((c.lane[k] - 1.0) + (w.lane[k] + 1.0) * phase) / w.lane[k]);
+        for (int32_t k = 0; k < Lanes; ++k) {
+            const double rise = (w.lane[k] + 1.0) * phase;
+            y.lane[k] = static_cast<float>(
+                ((c.lane[k] - 1.0) + (rise == rise ? rise : __builtin_inf())) / w.lane[k]);
+        }
         return y;
     }
 
