@@ -321,16 +321,12 @@ TEST_F(CookMatchesPlainModel, BitForBitOverRandomGridsAndInputs)
 // quieted, in every value; otherwise a NaN offset's, quieted, whatever its width. Left to the
 // arithmetic, either NaN of a sum could survive: a NaN phase with NaN offsets, and NaN offsets
 // with an infinite width at phase 0, where the rise is infinity times 0. A NaN the arithmetic
-// makes from numbers (an infinite width) is the architecture's default NaN. A grid of four
-// channels, every offset a NaN of its own, both layouts, so that strips and the transpose meet
+// makes from numbers (an infinite width) is x86-64's default NaN on every architecture. A grid of
+// four channels, every offset a NaN of its own, both layouts, so that strips and the transpose meet
 // every lane.
 TEST_F(CookMatchesPlainModel, NaNsKeepThePayloadTheRuleNames)
 {
-#if defined(__x86_64__) || defined(_M_X64)
     constexpr uint32_t MadeNaN = 0xffc00000u;
-#elif defined(__aarch64__)
-    constexpr uint32_t MadeNaN = 0x7fc00000u;
-#endif
     constexpr int32_t Channels = 4;
     constexpr int32_t Samples = 12;
     constexpr float Infinity = INFINITY;

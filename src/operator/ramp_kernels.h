@@ -57,6 +57,12 @@ struct RampJob
     float minimumWidth;            // the edge floor, exact as a float
 };
 
+// The NaN that the ramp's arithmetic makes from numbers (an infinite width: infinity over
+// infinity), as a double: x86-64's default NaN, negative and quiet, which narrows to the float
+// 0xffc00000. A body on an architecture whose default NaN differs (aarch64's is positive) gives
+// this one, so that every build gives the same bits.
+inline constexpr uint64_t MadeNaN = 0xfff8000000000000u;
+
 template <typename T, typename U>
 inline constexpr bool sameType = false;
 template <typename T>
@@ -107,9 +113,9 @@ concept RampKernelBody = requires(typename K::Floats floats, typename K::Doubles
     requires sameType<decltype(K::generatedOffsets(n, n, scale)), typename K::Doubles>;
     // roundedRamps(c, w, phase): float(((c - 1) + (w + 1) * phase) / w) for four elements, from
     // clamped offsets c and floored widths w given as Floats or Doubles, or one width with its
-    // reciprocal. The phase is never NaN (the writer settles a NaN phase before any element), and
-    // a lane with a NaN offset gives that NaN, quieted, whatever its width; a NaN that the
-    // arithmetic makes (an infinite width) is the architecture's own.
+    // reciprocal. The phase is never NaN (the writer settles a NaN phase before any element). A
+    // lane with a NaN offset gives that NaN, quieted, whatever its width; any other lane with an
+    // infinite width, whose ramp the arithmetic makes NaN, gives MadeNaN.
     requires sameType<decltype(K::roundedRamps(floats, floats, phase)), typename K::Rounded>;
     requires sameType<decltype(K::roundedRamps(floats, doubles, phase)), typename K::Rounded>;
     requires sameType<decltype(K::roundedRamps(floats, width, phase)), typename K::Rounded>;

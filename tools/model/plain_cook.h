@@ -66,14 +66,17 @@ public:
                 const double y = (a + b) / w;
                 float v = static_cast<float>(unitClamp(y));
 
-                // Which NaN: IEEE 754 lets an operation on two NaNs keep either, so the rule is
-                // set here. A NaN phase gives every value that NaN, quieted; otherwise a NaN
-                // offset gives its own element that NaN, quieted. A NaN the arithmetic makes
-                // (an infinite width) is the architecture's own.
+                // Which NaN: IEEE 754 lets an operation on two NaNs keep either, and each
+                // architecture make a NaN of its own, so the rule is set here. A NaN phase gives
+                // every value that NaN, quieted; otherwise a NaN offset gives its own element
+                // that NaN, quieted; otherwise an infinite width, which makes the value NaN,
+                // gives x86-64's default NaN on every architecture.
                 if (std::isnan(phase))
                     v = quieted(phaseSample);
                 else if (std::isnan(o))
                     v = quieted(o);
+                else if (std::isinf(w))
+                    v = std::bit_cast<float>(0xffc00000u);
 
                 if (format == 0 && j < output->channelCount && i < output->sampleCount)
                     output->channels[j][i] = v;
