@@ -69,6 +69,9 @@ constexpr OptionRow OptionRows[] = {
     {Option::Cooks, "--cooks", "K", "cooks the node K times and prints the last cook (default 1)"},
     {Option::Csv, "--csv", nullptr,
      "prints CSV: a line of channel names, then one line per sample, in place of the table"},
+    {Option::Bits, "--bits", nullptr,
+     "prints the CSV with every value as the eight hexadecimal digits of its bits, NaN payloads "
+     "included"},
     {Option::Output, "-o", "FILE",
      "the file to write, which appears whole or not at all; without it cook prints"},
     {Option::MaxOutputMb, "--max-output-mb", "M",
@@ -147,6 +150,9 @@ Arguments parseArguments(std::span<const std::string> args, std::span<const Opti
             break;
         case Option::Csv:
             result.csv = true;
+            break;
+        case Option::Bits:
+            result.bits = true;
             break;
         case Option::Output:
             if (value.empty())

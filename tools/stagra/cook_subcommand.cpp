@@ -29,8 +29,10 @@ int runCook(const Arguments& parsed)
 
     const refhost::Output& output = node->output();
     std::string text;
-    if (parsed.csv) {
-        text = csvText(output);
+    if (parsed.bits) {
+        text = csvText(output, CsvValues::Bits);
+    } else if (parsed.csv) {
+        text = csvText(output, CsvValues::Decimal);
     } else {
         text = node->pluginInfo().operatorLabel + ", cook " + std::to_string(parsed.cooks) + ": " +
                shapeText(output.channelCount, output.sampleCount) + ", start index " +

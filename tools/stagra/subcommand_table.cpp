@@ -12,6 +12,7 @@ constexpr OptionUse CookOptions[] = {
     {Option::Input, Use::Repeatable},
     {Option::Cooks},
     {Option::Csv},
+    {Option::Bits},
     {Option::Output},
     {Option::MaxOutputMb},
     {Option::MaxInputMb},
