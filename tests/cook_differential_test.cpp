@@ -355,9 +355,8 @@ TEST_F(CookMatchesPlainModel, NaNsKeepThePayloadTheRuleNames)
             inputs.blocks[1] = c.offsets->block();
             if (!c.edges.empty())
                 inputs.blocks[2] = edges.block();
-            const int32_t outputChannels = format == 0 ? Channels : Samples;
-            const int32_t outputSamples = format == 0 ? Samples : Channels;
-            GuardedOutput output(outputChannels, outputSamples);
+            const BlockShape shape = outputShapeOf(format, Channels, Samples);
+            GuardedOutput output(shape.channels, shape.samples);
             Instance instance;
             instance->Cook(&output.block, &inputs);
             for (int32_t j = 0; j < Channels; ++j)
@@ -365,12 +364,12 @@ TEST_F(CookMatchesPlainModel, NaNsKeepThePayloadTheRuleNames)
                     const uint32_t expected = c.phaseKept != 0
                                                   ? c.phaseKept
                                                   : bits(c.offsets->channels[j][i]) | 0x00400000u;
-                    const float value = format == 0 ? output.pointers[j][i] : output.pointers[i][j];
+                    const float value =
+                        format == 0 ? output.block.channels[j][i] : output.block.channels[i][j];
                     ASSERT_EQ(bits(value), expected)
                         << c.what << ", format " << format << ", element " << j << ", " << i;
                 }
-            ASSERT_TRUE(firstCooksAlike(inputs, outputChannels, outputSamples))
-                << c.what << ", format " << format;
+            ASSERT_TRUE(firstCooksAlike(inputs, shape)) << c.what << ", format " << format;
         }
 }
 
