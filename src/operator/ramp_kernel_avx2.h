@@ -51,8 +51,8 @@ struct Kernel : x86::FloatLanes<Kernel>
     }
 
     // x = (c - 1) + (w + 1) * phase; an offset clamped to -0 gives the same c - 1 as +0. The
-    // rise (w + 1) * phase is held below NaN by min(rise, infinity), as in the SSE2 body, which
-    // says why.
+    // rise (w + 1) * phase, NaN only for an infinite width at phase 0, is made +infinity there by
+    // min(rise, infinity), as in the SSE2 body, which says why.
     static STAGRA_ALWAYS_INLINE __m256d rampNumerator(__m256d c, __m256d width, __m256d phase)
     {
         const __m256d one = _mm256_set1_pd(1.0);
