@@ -1,7 +1,9 @@
-# Fails if any function of the module given after the script, outside the AVX2 kernel body
-# (namespace stagra::avx2, "4avx2" in its mangled names), holds an instruction in the VEX encoding
-# that AVX brought: such an instruction would stop the plug-in on a CPU without AVX. OBJDUMP: an
-# objdump that reads the module and names its functions (ELF).
+# Fails if any function of the module given after the script holds an instruction of AVX-512
+# (a 512-bit register, an opmask register or registers 16 to 31) outside the AVX-512 kernel body
+# (namespace stagra::avx512, "6avx512" in its mangled names), or one in the VEX encoding that AVX
+# brought outside that body and the AVX2 body (stagra::avx2, "4avx2"): such an instruction would
+# stop the plug-in on a CPU without that extension. OBJDUMP: an objdump that reads the module and
+# names its functions (ELF).
 #   cmake -DOBJDUMP=... -P check_avx_confined.cmake MODULE
 cmake_minimum_required(VERSION 3.25)
 
@@ -25,6 +27,13 @@ foreach(function IN LISTS functions)
     continue()
   endif()
   set(name "${CMAKE_MATCH_1}")
+  if(name MATCHES "6avx512")
+    continue()
+  endif()
+  if(function MATCHES "\n([^\n]*%(zmm[0-9]+|k[0-7]|[xy]mm(1[6-9]|2[0-9]|3[01]))[^0-9][^\n]*)")
+    list(APPEND faults "${name}: ${CMAKE_MATCH_1}")
+    continue()
+  endif()
   if(name MATCHES "4avx2")
     continue()
   endif()
@@ -34,5 +43,5 @@ foreach(function IN LISTS functions)
 endforeach()
 if(faults)
   list(JOIN faults "\n" report)
-  message(FATAL_ERROR "AVX instructions outside the AVX2 kernel body:\n${report}")
+  message(FATAL_ERROR "AVX instructions outside the kernel bodies built for them:\n${report}")
 endif()

@@ -18,6 +18,8 @@ namespace stagra::neon {
 
 struct Kernel
 {
+    static constexpr int32_t Lanes = 4;
+
     // Four doubles: lanes 0 and 1 in `low`, lanes 2 and 3 in `high`.
     struct Doubles
     {

@@ -16,10 +16,11 @@
 namespace stagra {
 
 enum class RampKernel : uint8_t {
-    Sse2,  // baseline x86-64
-    Avx2,  // x86-64 with AVX2, where the operating system saves its registers
-    Neon,  // aarch64, whose baseline NEON has two-lane double division
-    Plain, // any architecture
+    Sse2,   // baseline x86-64
+    Avx2,   // x86-64 with AVX2, where the operating system saves its registers
+    Avx512, // x86-64 with AVX512F and VL, where the operating system saves their registers
+    Neon,   // aarch64, whose baseline NEON has two-lane double division
+    Plain,  // any architecture
 };
 
 // The body for this CPU: asks it once, when an object is made.
@@ -63,6 +64,9 @@ void writeRamps(const RampJob& job);
 namespace avx2 {
 void writeRamps(const RampJob& job);
 }
+namespace avx512 {
+void writeRamps(const RampJob& job);
+}
 #elif defined(STAGRA_NEON_KERNEL)
 namespace neon {
 void writeRamps(const RampJob& job);
@@ -75,6 +79,9 @@ inline void writeRamps(RampKernel kernel, const RampJob& job)
 {
     switch (kernel) {
 #if defined(STAGRA_X86_64_KERNELS)
+    case RampKernel::Avx512:
+        avx512::writeRamps(job);
+        return;
     case RampKernel::Avx2:
         avx2::writeRamps(job);
         return;
