@@ -79,15 +79,16 @@ void StagraCHOP::Cook(const OutputBlock* output, const HostInputs* inputs)
     job.phase = phase;
     job.offsetRows =
         offsetInput != nullptr ? offsetInput->channelData : (n == 1 ? &loneRow : nullptr);
-    job.lastSample = n - 1;
+    if (job.offsetRows == nullptr)
+        job.generatedScale = GeneratedScale::of(n - 1);
     // The floor is a power of two, exact as a float.
     job.minimumWidth = static_cast<float>(minimumEdge);
     if (!edgeInputInUse) {
         job.widthSource = WidthSource::Constant;
-        job.width = parameterEdge;
+        job.width = ReciprocalWidth::of(parameterEdge);
     } else if (edgeInput->channelCount == 1 && edgeInput->sampleCount == 1) {
         job.widthSource = WidthSource::Constant;
-        job.width = edgeFloor(edgeInput->channelData[0][0]);
+        job.width = ReciprocalWidth::of(edgeFloor(edgeInput->channelData[0][0]));
     } else {
         job.widthRows = edgeInput->channelData;
         job.widthSource =

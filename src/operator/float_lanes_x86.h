@@ -1,6 +1,8 @@
 // Four single-precision lanes in a 128-bit register: what both x86-64 kernel bodies do with the
-// floats they read and store. Each body's translation unit compiles these for its own instruction
-// set; all are inlined into its loops, so no body runs another's instructions.
+// floats they read and store. A template on the body that derives from it (struct Kernel :
+// FloatLanes<Kernel>): each body's unit compiles its own copy, for its own instruction set and
+// named for its body, so that no linker can hand one body's copy to another even where a
+// function is not inlined.
 #pragma once
 
 #include <stdint.h>
@@ -11,6 +13,7 @@
 
 namespace stagra::x86 {
 
+template <typename Body>
 struct FloatLanes
 {
     static constexpr int32_t Lanes = 4;

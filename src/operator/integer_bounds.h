@@ -1,6 +1,11 @@
 // The smaller of two counts, and a count held between two bounds: all the plug-in needs of
-// <algorithm>, which a freestanding build does not have. Always inlined, as are all helpers the
-// kernel bodies share: no body leaves a copy built for its instruction set for another to call.
+// <algorithm>, which a freestanding build does not have.
+//
+// The rule for helpers that the kernel bodies' units share with each other and with the cook,
+// which are neither members of a body nor templates on one: forced inline, never named by
+// address, so that no unit keeps a copy of its own, built for its instruction set, for the linker
+// to hand to another unit. Every shipped binary's check holds it: no two bodies' units define a
+// symbol in common, and no AVX instruction lies outside the AVX2 body.
 #pragma once
 
 #include <stdint.h>

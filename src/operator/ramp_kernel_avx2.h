@@ -14,7 +14,7 @@
 
 namespace stagra::avx2 {
 
-struct Kernel : x86::FloatLanes
+struct Kernel : x86::FloatLanes<Kernel>
 {
     using Doubles = __m256d;
     using Rounded = __m128; // four ramps rounded to single precision, not yet clamped

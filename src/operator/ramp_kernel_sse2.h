@@ -14,7 +14,7 @@
 
 namespace stagra::sse2 {
 
-struct Kernel : x86::FloatLanes
+struct Kernel : x86::FloatLanes<Kernel>
 {
     // Four doubles: lanes 0 and 1 in `low`, lanes 2 and 3 in `high`.
     struct Doubles

@@ -1,11 +1,15 @@
 // The one interface to the element loops: what the cook hands over once its host requests are
-// done, and the kernel bodies that write it, one per instruction set. A body lives in its own
-// translation unit, compiled for its instruction set; the object picks one when it is made. The
-// plain body, the element steps one lane at a time in portable C++, is built on every
+// done, what a kernel body provides, and the bodies that write it, one per instruction set. A body
+// lives in its own translation unit, compiled for its instruction set; every function that unit
+// compiles is named for the body (its Kernel's members and templates on its Kernel), apart from
+// the forced-inline helpers of integer_bounds.h's rule. The object picks a body when it is made.
+// The plain body, the element steps one lane at a time in portable C++, is built on every
 // architecture: it is the body of those with no body of their own (WebAssembly among them).
 #pragma once
 
 #include <stdint.h>
+
+#include "operator/ramp_operands.h"
 
 #if defined(__x86_64__) || defined(_M_X64)
 #define STAGRA_X86_64_KERNELS 1
@@ -44,14 +48,123 @@ struct RampJob
     double phase;
 
     const float* const* offsetRows; // the offset input's rows, or null for generated offsets
-    int32_t lastSample;             // n - 1 for generated offsets, at least 1
+    GeneratedScale generatedScale;  // generated offsets: n - 1, at least 1, and its reciprocal
 
     WidthSource widthSource;
-    double width;                  // Constant: floored
+    ReciprocalWidth width;         // Constant: floored, with its reciprocal
     const float* const* widthRows; // Grid and ShortInput
     int32_t lastWidthChannel;      // ShortInput
     int32_t lastWidthSample;       // ShortInput
     float minimumWidth;            // the edge floor, exact as a float
+};
+
+template <typename T, typename U>
+inline constexpr bool sameType = false;
+template <typename T>
+inline constexpr bool sameType<T, T> = true;
+
+template <typename T, typename U>
+concept SameAs = sameType<T, U>;
+
+// What a kernel body K provides to the grid walk (ramp_grid.h) and the job's writer
+// (ramp_writer.h), which are written once for every body and compiled by each body's unit. All of
+// it is static, forced inline and stateless; each body's unit asserts the concept. Every
+// operation gives exactly the bits of the scalar steps it stands for, lane by lane, however it
+// gets them; lanes beyond those asked for are never stored.
+//
+// Its lanes: K::Lanes of them in a strip, four, or eight in the AVX-512 body. Its types: Floats,
+// a strip of single-precision lanes as read from an input or stored; Doubles, a strip of
+// double-precision lanes; Rounded, a strip of ramps rounded to single precision and not yet
+// clamped, in whatever arrangement suits the body's transpose.
+//
+// Lanes given one by one, as many as a strip has.
+template <typename K>
+concept LanesOneByOne = (K::Lanes == 4 &&
+                         requires(float v) {
+                             {
+                                 K::fromLanes(v, v, v, v)
+                                 } -> SameAs<typename K::Floats>;
+                         }) ||
+                        (K::Lanes == 8 && requires(float v) {
+                            {
+                                K::fromLanes(v, v, v, v, v, v, v, v)
+                                } -> SameAs<typename K::Floats>;
+                        });
+
+template <typename K>
+concept RampKernelBody = LanesOneByOne<K> &&
+    requires(typename K::Floats floats, typename K::Doubles doubles, typename K::Rounded rounded,
+             const float* source, float* target, const float* const* rows, float* const* output,
+             int32_t index, float value, double phase, GeneratedScale scale, ReciprocalWidth width)
+{
+    // The unit interval clamp of each lane: at or below 0 gives +0 (clampToUnit may keep a -0,
+    // which serves an offset, the one thing it clamps), above 1 gives 1, NaN passes through.
+    {
+        K::clampToUnit(floats)
+        } -> SameAs<typename K::Floats>;
+    {
+        K::clampToUnitExactly(floats)
+        } -> SameAs<typename K::Floats>;
+    // The edge floor of each lane: the lane where it is above `value`, `value` otherwise (NaN).
+    {
+        K::edgeFloor(floats, value)
+        } -> SameAs<typename K::Floats>;
+    // The first `index` (1 to K::Lanes) lanes of a row, zero beyond, reading nothing beyond;
+    // stored, writing nothing beyond.
+    {
+        K::loadFirst(source, index)
+        } -> SameAs<typename K::Floats>;
+    K::storeFirst(target, floats, index);
+    // Lane k from or to rows[first + k][at] for the first `lanes` lanes: across channels.
+    {
+        K::gather(rows, index, index, index)
+        } -> SameAs<typename K::Floats>;
+    K::scatter(output, index, index, floats, index);
+    // `value` into target[first] .. target[end - 1], by stores the compiler cannot turn into a
+    // call.
+    K::fill(target, index, index, value);
+    // Floats widened to double, exactly; Doubles as they are; one double in every lane.
+    {
+        K::widen(floats)
+        } -> SameAs<typename K::Doubles>;
+    {
+        K::widen(doubles)
+        } -> SameAs<typename K::Doubles>;
+    {
+        K::splat(phase)
+        } -> SameAs<typename K::Doubles>;
+    // The generated offsets float(1 - i / last) of samples i = block + offset .. + K::Lanes - 1,
+    // widened.
+    {
+        K::generatedOffsets(index, index, scale)
+        } -> SameAs<typename K::Doubles>;
+    // The ramps float(((c - 1) + (w + 1) * phase) / w) of a strip's elements, from clamped offsets
+    // c and floored widths w given as Floats or Doubles, or one width with its reciprocal.
+    {
+        K::roundedRamps(floats, floats, phase)
+        } -> SameAs<typename K::Rounded>;
+    {
+        K::roundedRamps(floats, doubles, phase)
+        } -> SameAs<typename K::Rounded>;
+    {
+        K::roundedRamps(floats, width, phase)
+        } -> SameAs<typename K::Rounded>;
+    {
+        K::roundedRamps(doubles, floats, phase)
+        } -> SameAs<typename K::Rounded>;
+    {
+        K::roundedRamps(doubles, doubles, phase)
+        } -> SameAs<typename K::Rounded>;
+    {
+        K::roundedRamps(doubles, width, phase)
+        } -> SameAs<typename K::Rounded>;
+    // Rounded ramps as the lanes of one Floats, in element order.
+    {
+        K::merged(rounded)
+        } -> SameAs<typename K::Floats>;
+    // Four strips of rounded ramps, grid channels j .. j + 3 at samples i .. i + K::Lanes - 1,
+    // clamped exactly and stored along output channels i .. i + lanes - 1, samples j .. j + 3.
+    K::storeTransposed(rounded, rounded, rounded, rounded, output, index, index, index);
 };
 
 namespace plain {

@@ -1,6 +1,6 @@
-// Operands that the cook works out once per cook and every kernel body takes as they are. Always
-// inlined, so that no body's translation unit leaves a copy built for its instruction set for
-// another body to call.
+// Operands that the cook works out once per cook and every kernel body takes as they are. They are
+// made in the cook's own translation unit and handed over in the RampJob, so no body's unit
+// compiles them.
 #pragma once
 
 #include <stdint.h>

@@ -28,10 +28,10 @@ void writeRampsWith(const RampJob& job)
                                         job.output);
     };
     // One shared width: by its reciprocal, unless the ramps lie on midpoints too often.
-    const ReciprocalWidth width = ReciprocalWidth::of(job.width);
+    const ReciprocalWidth width = job.width;
     auto withWidth = [&](const auto& offsets, auto offsetAt, grid::SampleRange samples) {
         if (rampsOftenOnMidpoints<K>(job, width, offsetAt))
-            write(offsets, grid::DividingWidth<K>{job.width}, samples);
+            write(offsets, grid::DividingWidth<K>{width.width}, samples);
         else
             write(offsets, grid::ConstantWidth<K>{width}, samples);
     };
@@ -58,8 +58,8 @@ void writeRampsWith(const RampJob& job)
                    [&](int32_t j, int32_t i) { return static_cast<double>(job.offsetRows[j][i]); });
         return;
     }
-    const grid::GeneratedOffsets<K> generated{GeneratedScale::of(job.lastSample)};
-    const double last = static_cast<double>(job.lastSample);
+    const grid::GeneratedOffsets<K> generated{job.generatedScale};
+    const double last = job.generatedScale.last;
     auto generatedAt = [&](int32_t, int32_t i) {
         return static_cast<double>(static_cast<float>(1.0 - static_cast<double>(i) / last));
     };
@@ -69,7 +69,7 @@ void writeRampsWith(const RampJob& job)
     }
     // One grid channel: in the one-channel layout one output row, in the other one output
     // channel per sample.
-    const SaturatedRuns runs = saturatedRuns<K>(job.phase, job.width, job.lastSample, job.samples);
+    const SaturatedRuns runs = saturatedRuns<K>(job.phase, width.width, last, job.samples);
     auto fill = [&](int32_t first, int32_t end, float value) {
         if (job.format == OneChannelLayout)
             K::fill(job.output[0], first, end, value);

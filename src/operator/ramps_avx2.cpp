@@ -3,4 +3,6 @@
 #include "operator/ramp_kernel_avx2.h"
 #include "operator/ramp_writer.h"
 
+static_assert(stagra::RampKernelBody<stagra::avx2::Kernel>);
+
 void stagra::avx2::writeRamps(const RampJob& job) { writeRampsWith<Kernel>(job); }

@@ -3,4 +3,6 @@
 #include "operator/ramp_kernel_avx512.h"
 #include "operator/ramp_writer.h"
 
+static_assert(stagra::RampKernelBody<stagra::avx512::Kernel>);
+
 void stagra::avx512::writeRamps(const RampJob& job) { writeRampsWith<Kernel>(job); }

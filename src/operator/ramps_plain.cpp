@@ -2,4 +2,6 @@
 #include "operator/ramp_kernel_plain.h"
 #include "operator/ramp_writer.h"
 
+static_assert(stagra::RampKernelBody<stagra::plain::Kernel>);
+
 void stagra::plain::writeRamps(const RampJob& job) { writeRampsWith<Kernel>(job); }

@@ -69,29 +69,28 @@ int32_t firstHolding(int32_t guess, int32_t end, Holds holds)
 }
 
 // The runs among grid samples 0 .. end - 1 of generated offsets 1 - i / last (last = n - 1, at
-// least 1, end at most n), with the floored edge width `width`. Each element tested is computed
-// by the scalar steps themselves; the search starts where the real-number ramp crosses 1 and 0,
-// i = last ((w + 1) phase - w) and i = last (w + 1) phase, which rounding moves by a few
-// elements, or by the elements that share one float offset.
+// least 1, end at most n, exact as a double), with the floored edge width `width`. Each element
+// tested is computed by the scalar steps themselves; the search starts where the real-number ramp
+// crosses 1 and 0, i = last ((w + 1) phase - w) and i = last (w + 1) phase, which rounding moves by
+// a few elements, or by the elements that share one float offset.
 template <typename K>
-SaturatedRuns saturatedRuns(double phase, double width, int32_t last, int32_t end)
+SaturatedRuns saturatedRuns(double phase, double width, double last, int32_t end)
 {
     if (phase != phase || !(width < __builtin_inf()))
         return {0, end};
-    const double divisor = static_cast<double>(last);
     const double rise = (width + 1.0) * phase;
     auto ramp = [&](int32_t i) {
-        const float offset = static_cast<float>(1.0 - static_cast<double>(i) / divisor);
+        const float offset = static_cast<float>(1.0 - static_cast<double>(i) / last);
         const double c = clampToUnit(static_cast<double>(offset));
         return static_cast<float>(clampToUnit(((c - 1.0) + rise) / width));
     };
     auto near = [&](double i) {
         return i > 0.0 ? (i < static_cast<double>(end) ? static_cast<int32_t>(i) : end - 1) : 0;
     };
-    const int32_t rising = firstHolding<K>(near(divisor * (rise - width)), end,
+    const int32_t rising = firstHolding<K>(near(last * (rise - width)), end,
                                            [&](int32_t i) { return ramp(i) < 1.0f; });
     const int32_t falling =
-        firstHolding<K>(near(divisor * rise), end, [&](int32_t i) { return ramp(i) == 0.0f; });
+        firstHolding<K>(near(last * rise), end, [&](int32_t i) { return ramp(i) == 0.0f; });
     return {rising, falling};
 }
 

@@ -1,4 +1,5 @@
-// The clamp applied to the phase sample, to every offset and to every result.
+// The clamp applied to the phase sample, to every offset and to every result. Shared by the cook
+// and the kernel bodies, under the rule that integer_bounds.h states.
 #pragma once
 
 #include "operator/always_inline.h"
