@@ -22,7 +22,10 @@ function(stagra_plugin_library name)
     # host has, and no start-up code runs when the DLL is loaded. No operator needs RTTI.
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src/plugin/msvc_heap.cpp)
     target_compile_options(${name} PRIVATE -fno-rtti)
-    target_link_options(${name} PRIVATE -Wl,/noentry)
+    # The map names the functions at each address, which the DLL itself does not: the check
+    # that keeps AVX to its body reads it.
+    target_link_options(${name} PRIVATE -Wl,/noentry
+      -Wl,/map:${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
     target_link_libraries(${name} PRIVATE freestanding windows_heap windows_cxx_library
       windows_cxx_runtime)
   endif()

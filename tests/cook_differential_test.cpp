@@ -51,11 +51,11 @@ public:
     }
 
     // A sample of an offset or a phase: mostly in 0..1, often one of the values at the edges.
-    float sample(float nanValue)
+    float sample()
     {
         switch (below(14)) {
         case 0:
-            return nanValue;
+            return nan();
         case 1:
             return 0.0f;
         case 2:
@@ -79,12 +79,14 @@ public:
         }
     }
 
-    // An edge width: around the floor of 2^-16 as often as anywhere else.
-    double width(float nanValue)
+    // An edge width: around the floor of 2^-16 as often as anywhere else, now and then infinite.
+    double width()
     {
-        switch (below(10)) {
+        switch (below(11)) {
+        case 10:
+            return INFINITY;
         case 0:
-            return nanValue;
+            return nan();
         case 1:
             return MinimumEdge;
         case 2:
@@ -175,34 +177,32 @@ struct Trial
     std::ostringstream description;
 };
 
-std::vector<float> samples(Draw& draw, size_t count, float nanValue, bool widths)
+std::vector<float> samples(Draw& draw, size_t count, bool widths)
 {
     std::vector<float> values(count);
     for (float& value : values)
-        value = widths ? static_cast<float>(draw.width(nanValue)) : draw.sample(nanValue);
+        value = widths ? static_cast<float>(draw.width()) : draw.sample();
     return values;
 }
 
-Wired grid(Draw& draw, int32_t channels, int32_t length, float nanValue, bool widths)
+Wired grid(Draw& draw, int32_t channels, int32_t length, bool widths)
 {
     Wired wired;
     for (int32_t channel = 0; channel < channels; ++channel)
-        wired.channels.push_back(samples(draw, static_cast<size_t>(length), nanValue, widths));
+        wired.channels.push_back(samples(draw, static_cast<size_t>(length), widths));
     return wired;
 }
 
 void drawTrial(Draw& draw, Trial& trial)
 {
-    // A NaN phase and a NaN offset meet in one addition, whose result may carry either payload:
-    // such trials use a single NaN throughout.
+    // Every NaN is drawn on its own, with its own payload: which one a value keeps where NaNs
+    // meet is the cook's to settle.
     const bool phaseWired = draw.chance(70);
-    const float phaseValue = draw.sample(draw.nan());
-    const bool phaseIsNaN = phaseWired && std::isnan(phaseValue);
-    auto nanValue = [&] { return phaseIsNaN ? phaseValue : draw.nan(); };
+    const float phaseValue = draw.sample();
 
     const int format = draw.chance(4) ? draw.pick(std::vector<int>{-1, 2}) : draw.chance(50);
     trial.inputs.values["Outputformat"] = format;
-    trial.inputs.values["Edge"] = draw.width(nanValue());
+    trial.inputs.values["Edge"] = draw.width();
 
     if (phaseWired) {
         trial.phase.channels = {{static_cast<float>(draw.unit()), phaseValue}};
@@ -213,7 +213,7 @@ void drawTrial(Draw& draw, Trial& trial)
     int32_t n = draw.length();
     if (draw.chance(55)) {
         count = draw.length();
-        trial.offsets = grid(draw, count, n, nanValue(), false);
+        trial.offsets = grid(draw, count, n, false);
         trial.inputs.blocks[1] = trial.offsets.block();
         if (count == 0)
             n = 0;
@@ -229,14 +229,14 @@ void drawTrial(Draw& draw, Trial& trial)
         trial.edges.channels = {{}};
         break;
     case 2:
-        trial.edges = grid(draw, 1, 1, nanValue(), true);
+        trial.edges = grid(draw, 1, 1, true);
         break;
     case 3:
-        trial.edges = grid(draw, count, n, nanValue(), true);
+        trial.edges = grid(draw, count, n, true);
         break;
     default:
         trial.edges = grid(draw, static_cast<int32_t>(draw.below(count + 3)) + 1,
-                           static_cast<int32_t>(draw.below(n + 3)) + 1, nanValue(), true);
+                           static_cast<int32_t>(draw.below(n + 3)) + 1, true);
     }
     if (draw.below(6) != 0 || !trial.edges.channels.empty())
         trial.inputs.blocks[2] = trial.edges.block();
@@ -318,6 +318,84 @@ TEST_F(CookMatchesPlainModel, BitForBitOverRandomGridsAndInputs)
             << "trial " << trialNumber << ": " << trial.description.str() << "; at float " << at
             << ": cooked " << bits(cooked.arena[at]) << ", modelled " << bits(modelled.arena[at]);
     }
+}
+
+// The NaN that a value keeps where NaNs meet, in every body and the model alike: a NaN phase's,
+// quieted, in every value; otherwise a NaN offset's, quieted, whatever its width. Left to the
+// arithmetic, either NaN of a sum could survive: a NaN phase with NaN offsets, and NaN offsets
+// with an infinite width at phase 0, where the rise is infinity times 0. A NaN the arithmetic
+// makes from numbers (an infinite width) is x86-64's default NaN on every architecture. A grid of
+// four channels, every offset a NaN of its own, both layouts, so that strips and the transpose meet
+// every lane.
+TEST_F(CookMatchesPlainModel, NaNsKeepThePayloadTheRuleNames)
+{
+    constexpr uint32_t MadeNaN = 0xffc00000u;
+    constexpr int32_t Channels = 4;
+    constexpr int32_t Samples = 12;
+    constexpr float Infinity = INFINITY;
+    Wired nans, numbers;
+    for (uint32_t j = 0; j < Channels; ++j) {
+        nans.channels.emplace_back();
+        numbers.channels.emplace_back(Samples, 0.375f);
+        for (uint32_t i = 0; i < Samples; ++i) {
+            const uint32_t k = j * Samples + i;
+            const uint32_t sign = k % 2 != 0 ? 0x80000000u : 0u;
+            const uint32_t quiet = k % 3 != 0 ? 0x00400000u : 0u;
+            nans.channels.back().push_back(
+                std::bit_cast<float>(sign | 0x7f800000u | quiet | (0xab0u + k)));
+        }
+    }
+    struct Case
+    {
+        const char* what;
+        uint32_t phase;
+        double edge;
+        std::vector<float> edges; // one channel; none when empty
+        Wired* offsets;
+        uint32_t phaseKept; // every value, or 0 where each keeps its offset's NaN, or MadeNaN
+    };
+    const std::vector<Case> cases{
+        {"NaN phase, widths 0.5 and 1.5", 0xffc0abcdu, 0.5, {0.5f, 1.5f}, &nans, 0xffc0abcdu},
+        {"signalling NaN phase", 0x7f80abcdu, 0.5, {}, &nans, 0x7fc0abcdu},
+        {"phase 0, infinite Edge", 0, INFINITY, {}, &nans, 0},
+        {"phase 0, infinite widths", 0, 1.0, {Infinity, Infinity}, &nans, 0},
+        {"phase 0.5, infinite Edge", std::bit_cast<uint32_t>(0.5f), INFINITY, {}, &nans, 0},
+        {"phase 0, infinite Edge, no NaN", 0, INFINITY, {}, &numbers, MadeNaN},
+        {"phase 0.5, infinite widths, no NaN",
+         std::bit_cast<uint32_t>(0.5f),
+         1.0,
+         {Infinity, Infinity},
+         &numbers,
+         MadeNaN},
+    };
+    for (const Case& c : cases)
+        for (const int format : {0, 1}) {
+            Wired phase, edges;
+            phase.channels = {{std::bit_cast<float>(c.phase)}};
+            edges.channels = {c.edges};
+            RecordingInputs inputs;
+            inputs.values = {{"Edge", c.edge}, {"Outputformat", format}};
+            inputs.blocks[0] = phase.block();
+            inputs.blocks[1] = c.offsets->block();
+            if (!c.edges.empty())
+                inputs.blocks[2] = edges.block();
+            const int32_t outputChannels = format == 0 ? Channels : Samples;
+            const int32_t outputSamples = format == 0 ? Samples : Channels;
+            GuardedOutput output(outputChannels, outputSamples);
+            Instance instance;
+            instance->Cook(&output.block, &inputs);
+            for (int32_t j = 0; j < Channels; ++j)
+                for (int32_t i = 0; i < Samples; ++i) {
+                    const uint32_t expected = c.phaseKept != 0
+                                                  ? c.phaseKept
+                                                  : bits(c.offsets->channels[j][i]) | 0x00400000u;
+                    const float value = format == 0 ? output.pointers[j][i] : output.pointers[i][j];
+                    ASSERT_EQ(bits(value), expected)
+                        << c.what << ", format " << format << ", element " << j << ", " << i;
+                }
+            ASSERT_TRUE(firstCooksAlike(inputs, outputChannels, outputSamples))
+                << c.what << ", format " << format;
+        }
 }
 
 // Ramps at and just below 0 where the phase is 0 or tiny and the width huge: the quotient is then

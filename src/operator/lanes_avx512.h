@@ -69,21 +69,32 @@ STAGRA_ALWAYS_INLINE void storeFirst(float* target, Floats values, int32_t lanes
     _mm256_mask_storeu_ps(target, static_cast<__mmask8>((1u << lanes) - 1u), values);
 }
 
-// The conversions with every lane selected: GCC 12's unmasked forms start from an undefined
-// register that it then warns of as uninitialised.
+// The 512-bit conversions and minimum are written in their masked forms with every lane
+// selected, which compile to the unmasked instructions: GCC 12's unmasked forms start from an
+// undefined register that it then warns of as uninitialised.
+inline constexpr __mmask8 EveryLane = 0xFF;
+
 STAGRA_ALWAYS_INLINE Doubles widened(Floats values)
 {
-    return _mm512_maskz_cvtps_pd(static_cast<__mmask8>(0xFF), values);
+    return _mm512_maskz_cvtps_pd(EveryLane, values);
 }
 STAGRA_ALWAYS_INLINE Floats narrowed(Doubles values)
 {
-    return _mm512_maskz_cvtpd_ps(static_cast<__mmask8>(0xFF), values);
+    return _mm512_maskz_cvtpd_ps(EveryLane, values);
+}
+
+// x86 minimum, as for floats: b where either lane is NaN.
+STAGRA_ALWAYS_INLINE Doubles minimum(Doubles a, Doubles b)
+{
+    return _mm512_maskz_min_pd(EveryLane, a, b);
 }
 
 #else
 
 using simde_lanes::loadFirst;
 using simde_lanes::narrowed;
+
+STAGRA_ALWAYS_INLINE Doubles minimum(Doubles a, Doubles b) { return simde_mm512_min_pd(a, b); }
 using simde_lanes::storeFirst;
 using simde_lanes::widened;
 

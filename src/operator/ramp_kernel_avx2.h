@@ -50,12 +50,15 @@ struct Kernel : x86::FloatLanes<Kernel>
         return _mm256_cvtps_pd(below);
     }
 
-    // x = (c - 1) + (w + 1) * phase; an offset clamped to -0 gives the same c - 1 as +0.
+    // x = (c - 1) + (w + 1) * phase; an offset clamped to -0 gives the same c - 1 as +0. The
+    // rise (w + 1) * phase is held below NaN by min(rise, infinity), as in the SSE2 body, which
+    // says why.
     static STAGRA_ALWAYS_INLINE __m256d rampNumerator(__m256d c, __m256d width, __m256d phase)
     {
         const __m256d one = _mm256_set1_pd(1.0);
-        return _mm256_add_pd(_mm256_sub_pd(c, one),
-                             _mm256_mul_pd(_mm256_add_pd(width, one), phase));
+        const __m256d rise = _mm256_min_pd(_mm256_mul_pd(_mm256_add_pd(width, one), phase),
+                                           _mm256_set1_pd(__builtin_inf()));
+        return _mm256_add_pd(_mm256_sub_pd(c, one), rise);
     }
 
     // y = x / w for elements with edge widths of their own.

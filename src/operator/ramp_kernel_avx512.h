@@ -125,15 +125,19 @@ struct Kernel
 
     // y = ((c - 1) + (w + 1) * phase) / w for clamped offsets c and floored widths w, each given
     // as floats or doubles, rounded to single precision and not yet clamped. An offset clamped
-    // to -0 gives the same c - 1 as +0.
+    // to -0 gives the same c - 1 as +0. The rise (w + 1) * phase is held below NaN by
+    // min(rise, infinity), as in the SSE2 body, which says why: a NaN offset's NaN is then the
+    // one NaN in the sum, and an infinite width makes the x86-64 default NaN, MadeNaN.
     template <typename Offsets, typename Widths>
     static STAGRA_ALWAYS_INLINE Rounded roundedRamps(Offsets offsets, Widths widths, double phase)
     {
         const Doubles one = lanes::doubles(1.0);
         const Doubles c = widen(offsets);
         const Doubles w = widen(widths);
-        const Doubles x = lanes::sum(lanes::difference(c, one),
-                                     lanes::product(lanes::sum(w, one), lanes::doubles(phase)));
+        const Doubles rise =
+            lanes::minimum(lanes::product(lanes::sum(w, one), lanes::doubles(phase)),
+                           lanes::doubles(__builtin_inf()));
+        const Doubles x = lanes::sum(lanes::difference(c, one), rise);
         return lanes::narrowed(lanes::quotient(x, w));
     }
 

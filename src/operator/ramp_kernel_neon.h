@@ -12,6 +12,7 @@
 #include <arm_neon.h>
 
 #include "operator/always_inline.h"
+#include "operator/ramp_kernels.h"
 #include "operator/ramp_operands.h"
 
 namespace stagra::neon {
@@ -174,12 +175,17 @@ struct Kernel
     }
 
     // x = (c - 1) + (w + 1) * phase for two elements with clamped offsets c; an offset clamped
-    // to -0 gives the same c - 1 as +0.
+    // to -0 gives the same c - 1 as +0. The rise (w + 1) * phase is NaN only for an infinite
+    // width at phase 0 (the phase is never NaN); minNum(rise, infinity), which answers the other
+    // operand where one is a quiet NaN, makes that +infinity, so that the sum never meets two
+    // NaNs (the SSE2 body says why).
     static STAGRA_ALWAYS_INLINE float64x2_t rampNumerator(float64x2_t c, float64x2_t width,
                                                           float64x2_t phase)
     {
         const float64x2_t one = vdupq_n_f64(1.0);
-        return vaddq_f64(vsubq_f64(c, one), vmulq_f64(vaddq_f64(width, one), phase));
+        const float64x2_t rise =
+            vminnmq_f64(vmulq_f64(vaddq_f64(width, one), phase), vdupq_n_f64(__builtin_inf()));
+        return vaddq_f64(vsubq_f64(c, one), rise);
     }
 
     // The ramps y = x / w of four elements with clamped offsets and floored edge widths of their
@@ -190,8 +196,18 @@ struct Kernel
         const float64x2_t p = vdupq_n_f64(phase);
         const Doubles c = widen(offsets);
         const Doubles w = widen(widths);
-        return {vcvt_f32_f64(vdivq_f64(rampNumerator(c.low, w.low, p), w.low)),
-                vcvt_f32_f64(vdivq_f64(rampNumerator(c.high, w.high, p), w.high))};
+        return {vcvt_f32_f64(quotient(rampNumerator(c.low, w.low, p), c.low, w.low)),
+                vcvt_f32_f64(quotient(rampNumerator(c.high, w.high, p), c.high, w.high))};
+    }
+
+    // x / w for two elements with offsets c. An infinite width makes the quotient NaN, the offset's
+    // own where it is NaN, otherwise one the arithmetic makes: aarch64's default NaN is positive,
+    // so MadeNaN, x86-64's, is put in its place.
+    static STAGRA_ALWAYS_INLINE float64x2_t quotient(float64x2_t x, float64x2_t c, float64x2_t w)
+    {
+        const uint64x2_t made =
+            vandq_u64(vceqq_f64(w, vdupq_n_f64(__builtin_inf())), vceqq_f64(c, c));
+        return vbslq_f64(made, vreinterpretq_f64_u64(vdupq_n_u64(MadeNaN)), vdivq_f64(x, w));
     }
 
     // One width shared by every element: divided by as it is.

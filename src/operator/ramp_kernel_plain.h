@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "operator/always_inline.h"
+#include "operator/ramp_kernels.h"
 #include "operator/ramp_operands.h"
 
 namespace stagra::plain {
@@ -142,15 +143,25 @@ struct Kernel
 
     // The ramps y = ((c - 1) + (w + 1) * phase) / w of four elements with clamped offsets c and
     // floored widths w, rounded to single precision and not yet clamped.
+    //
+    // The rise (w + 1) * phase is NaN only for an infinite width at phase 0 (the phase is never
+    // NaN), where +infinity stands for it, so that a NaN offset's is the one NaN in the sum: two
+    // would leave the payload to the compiler, which may swap the operands of an addition. An
+    // infinite width makes y NaN: the offset's own where it is NaN, otherwise MadeNaN, put in
+    // place of the architecture's default NaN, which is not the same on every architecture.
     template <typename Offsets, typename Widths>
     static STAGRA_ALWAYS_INLINE Rounded roundedRamps(Offsets offsets, Widths widths, double phase)
     {
         const Doubles c = widen(offsets);
         const Doubles w = widen(widths);
         Rounded y;
-        for (int32_t k = 0; k < Lanes; ++k)
-            y.lane[k] =
-                static_cast<float>(((c.lane[k] - 1.0) + (w.lane[k] + 1.0) * phase) / w.lane[k]);
+        for (int32_t k = 0; k < Lanes; ++k) {
+            const double rise = (w.lane[k] + 1.0) * phase;
+            const double quotient =
+                ((c.lane[k] - 1.0) + (rise == rise ? rise : __builtin_inf())) / w.lane[k];
+            const bool made = w.lane[k] == __builtin_inf() && c.lane[k] == c.lane[k];
+            y.lane[k] = static_cast<float>(made ? __builtin_bit_cast(double, MadeNaN) : quotient);
+        }
         return y;
     }
 

@@ -95,10 +95,19 @@ struct Kernel : x86::FloatLanes<Kernel>
 
     // x = (c - 1) + (w + 1) * phase for two elements with clamped offsets c; an offset clamped
     // to -0 gives the same c - 1 as +0.
+    //
+    // The sum must not meet two NaNs, whose payloads the compiler may pick either way, as it
+    // takes the addition to be commutative. The phase is never NaN, so the rise (w + 1) * phase
+    // is NaN only as infinity times 0, an infinite width at phase 0; min(rise, infinity), which
+    // answers its second operand where the first is NaN, makes that +infinity. The ramp is then
+    // infinity over infinity, the same NaN the arithmetic would make, or a NaN offset's own NaN,
+    // the one NaN in the sum.
     static STAGRA_ALWAYS_INLINE __m128d rampNumerator(__m128d c, __m128d width, __m128d phase)
     {
         const __m128d one = _mm_set1_pd(1.0);
-        return _mm_add_pd(_mm_sub_pd(c, one), _mm_mul_pd(_mm_add_pd(width, one), phase));
+        const __m128d rise =
+            _mm_min_pd(_mm_mul_pd(_mm_add_pd(width, one), phase), _mm_set1_pd(__builtin_inf()));
+        return _mm_add_pd(_mm_sub_pd(c, one), rise);
     }
 
     // The ramps y = x / w of four elements with clamped offsets and floored edge widths of their

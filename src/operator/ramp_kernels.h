@@ -58,113 +58,87 @@ struct RampJob
     float minimumWidth;            // the edge floor, exact as a float
 };
 
+// The NaN that the ramp's arithmetic makes from numbers (an infinite width: infinity over
+// infinity), as a double: x86-64's default NaN, negative and quiet, which narrows to the float
+// 0xffc00000. A body on an architecture whose default NaN differs (aarch64's is positive) gives
+// this one, so that every build gives the same bits.
+inline constexpr uint64_t MadeNaN = 0xfff8000000000000u;
+
 template <typename T, typename U>
 inline constexpr bool sameType = false;
 template <typename T>
 inline constexpr bool sameType<T, T> = true;
 
-template <typename T, typename U>
-concept SameAs = sameType<T, U>;
-
 // What a kernel body K provides to the grid walk (ramp_grid.h) and the job's writer
 // (ramp_writer.h), which are written once for every body and compiled by each body's unit. All of
 // it is static, forced inline and stateless; each body's unit asserts the concept. Every
 // operation gives exactly the bits of the scalar steps it stands for, lane by lane, however it
-// gets them; lanes beyond those asked for are never stored.
+// gets them, NaNs included; lanes beyond those asked for are never stored.
 //
 // Its lanes: K::Lanes of them in a strip, four, or eight in the AVX-512 body. Its types: Floats,
 // a strip of single-precision lanes as read from an input or stored; Doubles, a strip of
 // double-precision lanes; Rounded, a strip of ramps rounded to single precision and not yet
 // clamped, in whatever arrangement suits the body's transpose.
 //
-// Lanes given one by one, as many as a strip has.
+// Floats from as many values as a strip has lanes.
 template <typename K>
-concept LanesOneByOne = (K::Lanes == 4 &&
-                         requires(float v) {
-                             {
-                                 K::fromLanes(v, v, v, v)
-                                 } -> SameAs<typename K::Floats>;
-                         }) ||
-                        (K::Lanes == 8 && requires(float v) {
-                            {
-                                K::fromLanes(v, v, v, v, v, v, v, v)
-                                } -> SameAs<typename K::Floats>;
-                        });
+concept LanesOneByOne =
+    (K::Lanes == 4 &&
+     requires(float v) {
+         requires sameType<decltype(K::fromLanes(v, v, v, v)), typename K::Floats>;
+     }) ||
+    (K::Lanes == 8 && requires(float v) {
+        requires sameType<decltype(K::fromLanes(v, v, v, v, v, v, v, v)), typename K::Floats>;
+    });
 
 template <typename K>
 concept RampKernelBody = LanesOneByOne<K> &&
     requires(typename K::Floats floats, typename K::Doubles doubles, typename K::Rounded rounded,
              const float* source, float* target, const float* const* rows, float* const* output,
-             int32_t index, float value, double phase, GeneratedScale scale, ReciprocalWidth width)
+             int32_t n, float value, double phase, GeneratedScale scale, ReciprocalWidth width)
 {
-    // The unit interval clamp of each lane: at or below 0 gives +0 (clampToUnit may keep a -0,
-    // which serves an offset, the one thing it clamps), above 1 gives 1, NaN passes through.
-    {
-        K::clampToUnit(floats)
-        } -> SameAs<typename K::Floats>;
-    {
-        K::clampToUnitExactly(floats)
-        } -> SameAs<typename K::Floats>;
-    // The edge floor of each lane: the lane where it is above `value`, `value` otherwise (NaN).
-    {
-        K::edgeFloor(floats, value)
-        } -> SameAs<typename K::Floats>;
-    // The first `index` (1 to K::Lanes) lanes of a row, zero beyond, reading nothing beyond;
-    // stored, writing nothing beyond.
-    {
-        K::loadFirst(source, index)
-        } -> SameAs<typename K::Floats>;
-    K::storeFirst(target, floats, index);
-    // Lane k from or to rows[first + k][at] for the first `lanes` lanes: across channels.
-    {
-        K::gather(rows, index, index, index)
-        } -> SameAs<typename K::Floats>;
-    K::scatter(output, index, index, floats, index);
-    // `value` into target[first] .. target[end - 1], by stores the compiler cannot turn into a
-    // call.
-    K::fill(target, index, index, value);
+    // The unit interval clamp of each lane: at or below 0 gives +0, above 1 gives 1, NaN passes
+    // through with its bits. clampToUnit may keep a -0, which serves an offset, the one thing it
+    // clamps: the ramp's subtraction of 1 does not tell it from +0.
+    requires sameType<decltype(K::clampToUnit(floats)), typename K::Floats>;
+    requires sameType<decltype(K::clampToUnitExactly(floats)), typename K::Floats>;
+    // The edge floor of each lane: the lane where it is above `value`, else `value` (NaN too).
+    requires sameType<decltype(K::edgeFloor(floats, value)), typename K::Floats>;
+    // loadFirst(source, lanes) and storeFirst(target, floats, lanes) move the first `lanes` (1
+    // to K::Lanes) lanes of a row, zero in the others, touching nothing beyond.
+    requires sameType<decltype(K::loadFirst(source, n)), typename K::Floats>;
+    K::storeFirst(target, floats, n);
+    // gather(rows, first, at, lanes) and scatter(rows, first, at, floats, lanes): lane k from or
+    // to rows[first + k][at], for the first `lanes` lanes, zero in the others.
+    requires sameType<decltype(K::gather(rows, n, n, n)), typename K::Floats>;
+    K::scatter(output, n, n, floats, n);
+    // fill(target, first, end, value): `value` into target[first] .. target[end - 1], its bits
+    // as they are, by stores that the compiler cannot turn into a call.
+    K::fill(target, n, n, value);
     // Floats widened to double, exactly; Doubles as they are; one double in every lane.
-    {
-        K::widen(floats)
-        } -> SameAs<typename K::Doubles>;
-    {
-        K::widen(doubles)
-        } -> SameAs<typename K::Doubles>;
-    {
-        K::splat(phase)
-        } -> SameAs<typename K::Doubles>;
-    // The generated offsets float(1 - i / last) of samples i = block + offset .. + K::Lanes - 1,
-    // widened.
-    {
-        K::generatedOffsets(index, index, scale)
-        } -> SameAs<typename K::Doubles>;
-    // The ramps float(((c - 1) + (w + 1) * phase) / w) of a strip's elements, from clamped offsets
-    // c and floored widths w given as Floats or Doubles, or one width with its reciprocal.
-    {
-        K::roundedRamps(floats, floats, phase)
-        } -> SameAs<typename K::Rounded>;
-    {
-        K::roundedRamps(floats, doubles, phase)
-        } -> SameAs<typename K::Rounded>;
-    {
-        K::roundedRamps(floats, width, phase)
-        } -> SameAs<typename K::Rounded>;
-    {
-        K::roundedRamps(doubles, floats, phase)
-        } -> SameAs<typename K::Rounded>;
-    {
-        K::roundedRamps(doubles, doubles, phase)
-        } -> SameAs<typename K::Rounded>;
-    {
-        K::roundedRamps(doubles, width, phase)
-        } -> SameAs<typename K::Rounded>;
+    requires sameType<decltype(K::widen(floats)), typename K::Doubles>;
+    requires sameType<decltype(K::widen(doubles)), typename K::Doubles>;
+    requires sameType<decltype(K::splat(phase)), typename K::Doubles>;
+    // generatedOffsets(block, offset, scale): float(1 - i / last) for the samples i = block +
+    // offset .. block + offset + K::Lanes - 1, widened again.
+    requires sameType<decltype(K::generatedOffsets(n, n, scale)), typename K::Doubles>;
+    // roundedRamps(c, w, phase): float(((c - 1) + (w + 1) * phase) / w) for a strip, from
+    // clamped offsets c and floored widths w given as Floats or Doubles, or one width with its
+    // reciprocal. The phase is never NaN (the writer settles a NaN phase before any element). A
+    // lane with a NaN offset gives that NaN, quieted, whatever its width; any other lane with an
+    // infinite width, whose ramp the arithmetic makes NaN, gives MadeNaN.
+    requires sameType<decltype(K::roundedRamps(floats, floats, phase)), typename K::Rounded>;
+    requires sameType<decltype(K::roundedRamps(floats, doubles, phase)), typename K::Rounded>;
+    requires sameType<decltype(K::roundedRamps(floats, width, phase)), typename K::Rounded>;
+    requires sameType<decltype(K::roundedRamps(doubles, floats, phase)), typename K::Rounded>;
+    requires sameType<decltype(K::roundedRamps(doubles, doubles, phase)), typename K::Rounded>;
+    requires sameType<decltype(K::roundedRamps(doubles, width, phase)), typename K::Rounded>;
     // Rounded ramps as the lanes of one Floats, in element order.
-    {
-        K::merged(rounded)
-        } -> SameAs<typename K::Floats>;
-    // Four strips of rounded ramps, grid channels j .. j + 3 at samples i .. i + K::Lanes - 1,
-    // clamped exactly and stored along output channels i .. i + lanes - 1, samples j .. j + 3.
-    K::storeTransposed(rounded, rounded, rounded, rounded, output, index, index, index);
+    requires sameType<decltype(K::merged(rounded)), typename K::Floats>;
+    // storeTransposed(r0, r1, r2, r3, output, j, i, lanes): the rounded ramps of grid channels
+    // j .. j + 3 at samples i .. i + K::Lanes - 1, clamped exactly and stored along output
+    // channels i .. i + lanes - 1, samples j .. j + 3.
+    K::storeTransposed(rounded, rounded, rounded, rounded, output, n, n, n);
 };
 
 namespace plain {

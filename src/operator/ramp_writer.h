@@ -20,6 +20,21 @@ inline constexpr int32_t ShortestSearchedGrid = 256;
 template <typename K>
 void writeRampsWith(const RampJob& job)
 {
+    // A NaN phase makes every value that NaN, quieted, whatever the offsets: settled here, once,
+    // as no element's sum can be left to choose between the phase's NaN and an offset's. The
+    // float is taken from the double's bits, its sign and the top 22 bits of its payload, and not
+    // by a conversion, whose NaN WebAssembly leaves free.
+    if (job.phase != job.phase) {
+        const uint64_t wide = __builtin_bit_cast(uint64_t, job.phase);
+        const float value = __builtin_bit_cast(
+            float, (static_cast<uint32_t>(wide >> 32) & 0x80000000u) | 0x7fc00000u |
+                       (static_cast<uint32_t>(wide >> 29) & 0x003fffffu));
+        const bool oneChannel = job.format == OneChannelLayout;
+        for (int32_t row = 0; row < (oneChannel ? job.channels : job.samples); ++row)
+            K::fill(job.output[row], 0, oneChannel ? job.samples : job.channels, value);
+        return;
+    }
+
     auto write = [&](const auto& offsets, const auto& widths, grid::SampleRange samples) {
         if (job.format == OneChannelLayout)
             grid::writeOneChannel<K>(offsets, widths, job.phase, job.channels, samples, job.output);

@@ -1,9 +1,9 @@
 // Generated offsets with one edge width: where the ramps along the grid are all 1 and all 0.
 // Offsets 1 - i / (n - 1) never rise with i: i / (n - 1) rises, and every step after it (the
 // subtraction from 1, the roundings, the clamps, the ramp's subtraction, sum and quotient by a
-// width above 0) is monotone, so the ramps never rise either. Unless the phase is NaN or the
-// width infinite, which make every ramp NaN, the ramps of 1 form a run at the start of the grid
-// and the ramps of 0 a run at its end, which can be filled without computing them.
+// width above 0) is monotone, so the ramps never rise either. Unless the width is infinite, which
+// makes every ramp NaN (a NaN phase never comes here), the ramps of 1 form a run at the start of
+// the grid and the ramps of 0 a run at its end, which can be filled without computing them.
 #pragma once
 
 #include <stdint.h>
@@ -76,7 +76,7 @@ int32_t firstHolding(int32_t guess, int32_t end, Holds holds)
 template <typename K>
 SaturatedRuns saturatedRuns(double phase, double width, double last, int32_t end)
 {
-    if (phase != phase || !(width < __builtin_inf()))
+    if (!(width < __builtin_inf()))
         return {0, end};
     const double rise = (width + 1.0) * phase;
     auto ramp = [&](int32_t i) {

@@ -1,7 +1,8 @@
 # Runs the native test host and the MSVC-ABI one (under the emulator) in the same MODE with the
 # same arguments, and fails unless both succeed and print the same bytes; in the `cook` mode also
-# unless the native `stagra cook --csv` gives the same floats. A missing native reference fails:
-# this comparison never passes without having been made. Used as
+# unless the native `stagra cook --bits` prints those bytes too: the names, then every value's
+# bits. A missing native reference fails: this comparison never passes without having been made.
+# Used as
 #   cmake -DMODE=... -DNATIVE=BIN_DIR -DHOST=... -DLIBRARY=... -DEMULATOR=... -DWORKDIR=...
 #         -P compare_with_native.cmake -- ARGS
 cmake_minimum_required(VERSION 3.25)
@@ -16,7 +17,7 @@ foreach(argument IN LISTS given)
 endforeach()
 
 set(nativeLibrary ${NATIVE}/StagraCHOP.so)
-foreach(file ${NATIVE}/native_test_host ${NATIVE}/stagra ${NATIVE}/compare_with_csv ${nativeLibrary})
+foreach(file ${NATIVE}/native_test_host ${NATIVE}/stagra ${nativeLibrary})
   if(NOT EXISTS ${file})
     message(FATAL_ERROR "the native reference ${file} is missing: build the windows-msvc preset, "
       "which builds it (target native_reference)")
@@ -50,14 +51,17 @@ if(differ)
 endif()
 
 if(MODE STREQUAL "cook")
-  execute_process(COMMAND ${NATIVE}/stagra cook --csv --plugin ${nativeLibrary} ${arguments}
-    OUTPUT_FILE ${WORKDIR}/stagra.csv ERROR_VARIABLE stagraErrors RESULT_VARIABLE stagraStatus)
+  execute_process(COMMAND ${NATIVE}/stagra cook --bits --plugin ${nativeLibrary} ${arguments}
+    OUTPUT_FILE ${WORKDIR}/stagra.out ERROR_VARIABLE stagraErrors RESULT_VARIABLE stagraStatus)
   if(NOT stagraStatus STREQUAL "0")
     message(FATAL_ERROR "stagra failed, exit status ${stagraStatus}:\n${stagraErrors}")
   endif()
-  execute_process(COMMAND ${NATIVE}/compare_with_csv ${WORKDIR}/stagra.csv ${WORKDIR}/windows.out
-    ERROR_VARIABLE difference RESULT_VARIABLE differ)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORKDIR}/stagra.out
+    ${WORKDIR}/windows.out RESULT_VARIABLE differ)
   if(differ)
-    message(FATAL_ERROR "the MSVC test host and stagra differ: ${difference}")
+    file(READ ${WORKDIR}/stagra.out stagraText)
+    file(READ ${WORKDIR}/windows.out windowsText)
+    message(FATAL_ERROR "the MSVC test host and stagra --bits differ\n--- stagra:\n"
+      "${stagraText}\n--- MSVC ABI:\n${windowsText}")
   endif()
 endif()

@@ -3,7 +3,7 @@
   browser_test.py cases CHROMIUM PAGE NATIVE_BIN CASES WORKDIR
       Runs every case of the table through window.stagraCook in the page and compares each float
       bit for bit with the native `stagra cook --csv` of the same arguments (compare_with_csv),
-      and checks that bad specs are refused with clear errors.
+      a NaN with any NaN, and checks that bad specs are refused with clear errors.
   browser_test.py screenshot CHROMIUM PAGE WORKDIR
       Takes a screenshot of the page and fails unless the controls, the bars and the plot have
       drawn something across it.

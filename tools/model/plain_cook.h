@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -29,9 +30,11 @@ public:
         const bool edgeInputInUse = hasSamples(edgeInput);
 
         double phase = phaseClock;
-        if (hasSamples(phaseInput))
-            phase = unitClamp(
-                static_cast<double>(phaseInput->channelData[0][phaseInput->sampleCount - 1]));
+        float phaseSample = 0.0f;
+        if (hasSamples(phaseInput)) {
+            phaseSample = phaseInput->channelData[0][phaseInput->sampleCount - 1];
+            phase = unitClamp(static_cast<double>(phaseSample));
+        }
 
         const int32_t format = truncated(inputs->ParameterValue("Outputformat", 0));
         int32_t count = 1;
@@ -61,7 +64,19 @@ public:
                 const double a = c - 1.0;
                 const double b = (w + 1.0) * phase;
                 const double y = (a + b) / w;
-                const float v = static_cast<float>(unitClamp(y));
+                float v = static_cast<float>(unitClamp(y));
+
+                // Which NaN: IEEE 754 lets an operation on two NaNs keep either, and each
+                // architecture make a NaN of its own, so the rule is set here. A NaN phase gives
+                // every value that NaN, quieted; otherwise a NaN offset gives its own element
+                // that NaN, quieted; otherwise an infinite width, which makes the value NaN,
+                // gives x86-64's default NaN on every architecture.
+                if (std::isnan(phase))
+                    v = quieted(phaseSample);
+                else if (std::isnan(o))
+                    v = quieted(o);
+                else if (std::isinf(w))
+                    v = std::bit_cast<float>(0xffc00000u);
 
                 if (format == 0 && j < output->channelCount && i < output->sampleCount)
                     output->channels[j][i] = v;
@@ -77,6 +92,11 @@ private:
     static bool hasSamples(const InputBlock* block)
     {
         return block != nullptr && block->channelCount > 0 && block->sampleCount > 0;
+    }
+
+    static float quieted(float nan)
+    {
+        return std::bit_cast<float>(std::bit_cast<uint32_t>(nan) | 0x00400000u);
     }
 
     static double unitClamp(double x)

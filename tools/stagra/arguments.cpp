@@ -22,6 +22,7 @@ constexpr OptionName OptionNames[] = {
     {Option::Input, "--input", true},
     {Option::Cooks, "--cooks", true},
     {Option::Csv, "--csv", false},
+    {Option::Bits, "--bits", false},
     {Option::Output, "-o", true},
     {Option::MaxOutputMb, "--max-output-mb", true},
     {Option::MaxInputMb, "--max-input-mb", true},
@@ -128,6 +129,9 @@ Arguments parseArguments(std::span<const std::string> args, std::initializer_lis
             break;
         case Option::Csv:
             result.csv = true;
+            break;
+        case Option::Bits:
+            result.bits = true;
             break;
         case Option::Output:
             if (value.empty())

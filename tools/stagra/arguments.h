@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "stagra/io/input_source.h"
 #include "plot/plot_style.h"
+#include "stagra/io/input_source.h"
 
 namespace stagra {
 
@@ -20,6 +20,7 @@ enum class Option {
     Input,
     Cooks,
     Csv,
+    Bits,
     Output,
     MaxOutputMb,
     MaxInputMb,
@@ -44,6 +45,7 @@ struct Arguments
     std::vector<InputSource> inputs;                             // in command-line order
     uint64_t cooks = 1;
     bool csv = false;
+    bool bits = false;      // CSV with every value as its bits
     std::string outputPath; // empty: standard output
     uint64_t maxOutputBytes = uint64_t{1024} << 20;
     uint64_t maxInputMebibytes = 256; // of text, or of samples as floats, per source

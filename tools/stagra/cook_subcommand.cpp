@@ -1,9 +1,9 @@
 // `stagra cook`: one node, cooked K times, and the output of the last cook.
 #include "refhost/host_error.h"
 #include "stagra/arguments.h"
+#include "stagra/io/output_file.h"
 #include "stagra/io/output_format.h"
 #include "stagra/io/progress_line.h"
-#include "stagra/io/output_file.h"
 #include "stagra/node_setup.h"
 #include "stagra/subcommands.h"
 #include "text/errors.h"
@@ -15,7 +15,7 @@ int runCook(Words args)
     const Arguments parsed =
         parseArguments(args,
                        {Option::Plugin, Option::Par, Option::Input, Option::Cooks, Option::Csv,
-                        Option::Output, Option::MaxOutputMb, Option::MaxInputMb},
+                        Option::Bits, Option::Output, Option::MaxOutputMb, Option::MaxInputMb},
                        "cook");
     const auto library = loadPlugin(parsed);
     const auto node = makeNode(*library, parsed);
@@ -34,8 +34,10 @@ int runCook(Words args)
 
     const refhost::Output& output = node->output();
     std::string text;
-    if (parsed.csv) {
-        text = csvText(output);
+    if (parsed.bits) {
+        text = csvText(output, CsvValues::Bits);
+    } else if (parsed.csv) {
+        text = csvText(output, CsvValues::Decimal);
     } else {
         text = node->pluginInfo().operatorLabel + ", cook " + std::to_string(parsed.cooks) + ": " +
                shapeText(output.channelCount, output.sampleCount) + ", start index " +

@@ -25,8 +25,8 @@ struct Subcommand
 constexpr Subcommand Subcommands[] = {
     {"info", "[--plugin PATH]", runInfo},
     {"cook",
-     "[--plugin PATH] [--par NAME=VALUE]... [--input N=SOURCE]... [--cooks K] [--csv] [-o FILE]\n"
-     "      [--max-output-mb M] [--max-input-mb M]",
+     "[--plugin PATH] [--par NAME=VALUE]... [--input N=SOURCE]... [--cooks K] [--csv | --bits]\n"
+     "      [-o FILE] [--max-output-mb M] [--max-input-mb M]",
      runCook},
     {"plot",
      "[--plugin PATH] [--par NAME=VALUE]... [--input N=SOURCE]... [--steps S] -o FILE.svg\n"

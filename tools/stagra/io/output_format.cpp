@@ -1,6 +1,9 @@
 #include "stagra/io/output_format.h"
 
 #include <algorithm>
+#include <bit>
+#include <cinttypes>
+#include <cstdio>
 #include <vector>
 
 #include "text/counts.h"
@@ -9,6 +12,14 @@
 namespace stagra {
 
 namespace {
+
+// Eight lowercase hexadecimal digits.
+std::string bitsText(float value)
+{
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08" PRIx32, std::bit_cast<uint32_t>(value));
+    return digits;
+}
 
 std::string csvField(const std::string& text)
 {
@@ -52,7 +63,7 @@ std::string shapeText(int64_t channels, int64_t samples)
     return text::counted(channels, "channel") + " of " + text::counted(samples, "sample");
 }
 
-std::string csvText(const refhost::Output& output)
+std::string csvText(const refhost::Output& output, CsvValues values)
 {
     std::string text;
     for (int32_t channel = 0; channel < output.channelCount; ++channel) {
@@ -67,7 +78,8 @@ std::string csvText(const refhost::Output& output)
         for (int32_t channel = 0; channel < output.channelCount; ++channel) {
             if (channel > 0)
                 text += ',';
-            text += text::shortestDecimal(output.value(channel, sample));
+            const float value = output.value(channel, sample);
+            text += values == CsvValues::Bits ? bitsText(value) : text::shortestDecimal(value);
         }
         text += '\n';
     }

@@ -8,9 +8,13 @@
 
 namespace stagra {
 
+// How CSV gives a value: the shortest decimal that reads back to the same float, "nan" for every
+// NaN; or the eight hexadecimal digits of its bits, which tell NaNs apart, for comparing builds.
+enum class CsvValues { Decimal, Bits };
+
 // A header line of the channel names joined by ',' (quoted where a name needs it), then one line
 // per sample with one field per channel. An output without channels is the empty header alone.
-std::string csvText(const refhost::Output& output);
+std::string csvText(const refhost::Output& output, CsvValues values);
 
 // A table that fits a terminal: sample index down the side, channel index and name across the
 // top. Long outputs show their first and last rows and columns and say how many are left out.
