@@ -56,17 +56,17 @@ STAGRA_ALWAYS_INLINE Floats clearedAtOrBelowZero(Floats x)
 
 #if !defined(STAGRA_AVX512_ON_SIMDE)
 
-// The first `lanes` (1 to 8) floats at `source`, zero in the others; the masked lanes are not
+// The first `count` (1 to 8) floats at `source`, zero in the others; the masked lanes are not
 // read, so nothing beyond is touched even at the end of a page.
-STAGRA_ALWAYS_INLINE Floats loadFirst(const float* source, int32_t lanes)
+STAGRA_ALWAYS_INLINE Floats loadFirst(const float* source, int32_t count)
 {
-    return _mm256_maskz_loadu_ps(static_cast<__mmask8>((1u << lanes) - 1u), source);
+    return _mm256_maskz_loadu_ps(static_cast<__mmask8>((1u << count) - 1u), source);
 }
 
-// The first `lanes` (1 to 8) lanes at `target`; writes nothing beyond.
-STAGRA_ALWAYS_INLINE void storeFirst(float* target, Floats values, int32_t lanes)
+// The first `count` (1 to 8) lanes at `target`; writes nothing beyond.
+STAGRA_ALWAYS_INLINE void storeFirst(float* target, Floats values, int32_t count)
 {
-    _mm256_mask_storeu_ps(target, static_cast<__mmask8>((1u << lanes) - 1u), values);
+    _mm256_mask_storeu_ps(target, static_cast<__mmask8>((1u << count) - 1u), values);
 }
 
 // The 512-bit conversions and minimum are written in their masked forms with every lane

@@ -29,21 +29,21 @@ STAGRA_ALWAYS_INLINE simde__m256 narrowed(simde__m512d values)
     return simde_mm256_set_m128(high, low);
 }
 
-// A masked load of the first `lanes` (1 to 8) floats: the others are zero and not read.
-STAGRA_ALWAYS_INLINE simde__m256 loadFirst(const float* source, int32_t lanes)
+// A masked load of the first `count` (1 to 8) floats: the others are zero and not read.
+STAGRA_ALWAYS_INLINE simde__m256 loadFirst(const float* source, int32_t count)
 {
     float lane[8] = {};
-    for (int32_t k = 0; k < lanes; ++k)
+    for (int32_t k = 0; k < count; ++k)
         lane[k] = source[k];
     return simde_mm256_loadu_ps(lane);
 }
 
-// A masked store of the first `lanes` (1 to 8) lanes: nothing else is written.
-STAGRA_ALWAYS_INLINE void storeFirst(float* target, simde__m256 values, int32_t lanes)
+// A masked store of the first `count` (1 to 8) lanes: nothing else is written.
+STAGRA_ALWAYS_INLINE void storeFirst(float* target, simde__m256 values, int32_t count)
 {
     float lane[8];
     simde_mm256_storeu_ps(lane, values);
-    for (int32_t k = 0; k < lanes; ++k)
+    for (int32_t k = 0; k < count; ++k)
         target[k] = lane[k];
 }
 
