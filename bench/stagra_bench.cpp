@@ -1,8 +1,11 @@
 // stagra-bench: for every case, the plug-in's cook through its exports and the reference host
-// ("cook"), the same cook of the test-only module whose kernel body is fixed to SSE2, the
-// baseline of x86-64 ("cook-baseline"), the plain model of the same steps ("plain"), the cost
-// floor of any correct cook with divisions ("floor") and the memory floor of the case's reads,
-// clamps and stores ("memory"), each named KIND/LAYOUT/INPUTS/CHANNELSxSAMPLES.
+// ("cook"), the same cook of the test-only modules whose kernel body is fixed: to SSE2, the
+// baseline of x86-64 ("cook-baseline"), to AVX2 ("cook-avx2") and to AVX-512 ("cook-avx512"),
+// each where the CPU has it; the plain model of the same steps ("plain"), the cost floor of any
+// correct cook with divisions ("floor") and the memory floor of the case's reads, clamps and
+// stores ("memory"), each named KIND/LAYOUT/INPUTS/CHANNELSxSAMPLES. The body the shipped module
+// chooses on this CPU is in the run's context ("shipped kernel body"), from the module's own
+// choice function compiled in here: the plug-in itself reports nothing about it.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -17,6 +20,8 @@
 #include "refhost/node.h"
 #include "refhost/plugin_library.h"
 
+#include "operator/ramp_kernels.h"
+
 namespace {
 
 using namespace bench;
@@ -27,11 +32,33 @@ const refhost::PluginLibrary& plugin()
     return library;
 }
 
-const refhost::PluginLibrary& baselinePlugin()
+// A test-only module with its kernel body fixed, loaded once.
+template <const char* Name>
+const refhost::PluginLibrary& fixedPlugin()
 {
-    static const refhost::PluginLibrary library(
-        refhost::libraryBesideExecutable("StagraCHOP_Sse2"));
+    static const refhost::PluginLibrary library(refhost::libraryBesideExecutable(Name));
     return library;
+}
+
+constexpr char Sse2Module[] = "StagraCHOP_Sse2";
+constexpr char Avx2Module[] = "StagraCHOP_Avx2";
+constexpr char Avx512Module[] = "StagraCHOP_Avx512";
+
+const char* kernelName(stagra::RampKernel kernel)
+{
+    switch (kernel) {
+    case stagra::RampKernel::Sse2:
+        return "SSE2";
+    case stagra::RampKernel::Avx2:
+        return "AVX2";
+    case stagra::RampKernel::Avx512:
+        return "AVX-512";
+    case stagra::RampKernel::Neon:
+        return "NEON";
+    case stagra::RampKernel::Plain:
+        return "plain";
+    }
+    return "unknown";
 }
 
 // A node of the reference host with the case's parameters and inputs, cooked once so that its
@@ -92,9 +119,10 @@ void runCookOf(benchmark::State& state, const BenchCase& c, const refhost::Plugi
 
 void runCook(benchmark::State& state, const BenchCase& c) { runCookOf(state, c, plugin()); }
 
-void runBaseline(benchmark::State& state, const BenchCase& c)
+template <const char* Module>
+void runFixed(benchmark::State& state, const BenchCase& c)
 {
-    runCookOf(state, c, baselinePlugin());
+    runCookOf(state, c, fixedPlugin<Module>());
 }
 
 void runPlain(benchmark::State& state, const BenchCase& c)
@@ -179,18 +207,38 @@ double fastest(const std::vector<double>& times)
     return *std::min_element(times.begin(), times.end());
 }
 
+// Whether this CPU and its operating system run the AVX-512 body, as the test modules' suite
+// asks.
+bool runsAvx512()
+{
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+}
+
 void registerAll()
 {
     using Run = void (*)(benchmark::State&, const BenchCase&);
-    const std::pair<const char*, Run> kinds[] = {
-        {"cook", runCook},         {"cook-baseline", runBaseline}, {"plain", runPlain},
-        {"floor", runFloor<true>}, {"memory", runFloor<false>},
+    struct Kind
+    {
+        const char* name;
+        Run run;
+        bool runsHere; // a body this CPU lacks is left out
+    };
+    const Kind kinds[] = {
+        {"cook", runCook, true},
+        {"cook-baseline", runFixed<Sse2Module>, true},
+        {"cook-avx2", runFixed<Avx2Module>, __builtin_cpu_supports("avx2") != 0},
+        {"cook-avx512", runFixed<Avx512Module>, runsAvx512()},
+        {"plain", runPlain, true},
+        {"floor", runFloor<true>, true},
+        {"memory", runFloor<false>, true},
     };
     for (const BenchCase& c : cases())
-        for (const auto& [kind, run] : kinds)
-            benchmark::RegisterBenchmark((std::string(kind) + "/" + c.name()).c_str(), run, c)
-                ->Unit(benchmark::kMicrosecond)
-                ->ComputeStatistics("min", fastest);
+        for (const Kind& kind : kinds)
+            if (kind.runsHere)
+                benchmark::RegisterBenchmark((std::string(kind.name) + "/" + c.name()).c_str(),
+                                             kind.run, c)
+                    ->Unit(benchmark::kMicrosecond)
+                    ->ComputeStatistics("min", fastest);
 }
 
 } // namespace
@@ -200,6 +248,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    benchmark::AddCustomContext("shipped kernel body", kernelName(stagra::fastestRampKernel()));
+    benchmark::AddCustomContext("runs AVX-512", runsAvx512() ? "yes" : "no");
     registerAll();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,9 +1,11 @@
-# Fails if any function of the module given after the script, outside the AVX2 kernel body,
-# holds an instruction in the VEX encoding that AVX brought: such an instruction would stop the
-# plug-in on a CPU without AVX. A function belongs to the body when its name carries the body's
-# namespace, stagra::avx2: "4avx2" in an Itanium name, "@avx2@stagra@@" in an MSVC one. The check
-# also fails unless it found the body's functions and AVX instructions in them, so that a module
-# whose functions it cannot tell apart never passes.
+# Fails if any function of the module given after the script, outside the AVX-512 kernel body,
+# holds an instruction of AVX-512 (a 512-bit register, an opmask register, or registers 16 to
+# 31), or, outside that body and the AVX2 body, one in the VEX encoding that AVX brought: such an
+# instruction would stop the plug-in on a CPU without that extension. A function belongs to a
+# body when its name carries the body's namespace, stagra::avx2 or stagra::avx512: "4avx2" or
+# "6avx512" in an Itanium name, "@avx2@stagra@@" or "@avx512@stagra@@" in an MSVC one. The check
+# also fails unless it found each body's functions and their instructions in them, so that a
+# module whose functions it cannot tell apart never passes.
 #
 # OBJDUMP: an objdump that disassembles the module. The function names come from the module's
 # symbol table (ELF, a MinGW PE), or, for a module without one (lld-link writes none), from the
@@ -18,18 +20,30 @@ if(NOT module)
   message(FATAL_ERROR "usage: cmake -DOBJDUMP=... [-DMAP=FILE] -P check_avx_confined.cmake MODULE")
 endif()
 
-set(bodyName "4avx2|@avx2@stagra@@")
+set(avx2BodyName "4avx2|@avx2@stagra@@")
+set(avx512BodyName "6avx512|@avx512@stagra@@")
 set(avxInstruction "\n([^\n]*\tv[a-z0-9]+[ \t][^\n]*)")
+set(avx512Instruction "\n([^\n]*%(zmm[0-9]+|k[0-7]|[xy]mm(1[6-9]|2[0-9]|3[01]))[^0-9][^\n]*)")
 set(faults)
-set(bodyFunctions 0)
-set(bodyAvx 0)
+set(avx2BodyFunctions 0)
+set(avx2BodyAvx 0)
+set(avx512BodyFunctions 0)
+set(avx512BodyAvx512 0)
 
-# One function's disassembly: counts it for the body or reports its first AVX instruction.
+# One function's disassembly: counts it for a body or reports its first instruction that only
+# a body may hold.
 macro(check_function name code)
-  if("${name}" MATCHES "${bodyName}")
-    math(EXPR bodyFunctions "${bodyFunctions} + 1")
+  if("${name}" MATCHES "${avx512BodyName}")
+    math(EXPR avx512BodyFunctions "${avx512BodyFunctions} + 1")
+    if("${code}" MATCHES "${avx512Instruction}")
+      math(EXPR avx512BodyAvx512 "${avx512BodyAvx512} + 1")
+    endif()
+  elseif("${code}" MATCHES "${avx512Instruction}")
+    list(APPEND faults "${name}: ${CMAKE_MATCH_1}")
+  elseif("${name}" MATCHES "${avx2BodyName}")
+    math(EXPR avx2BodyFunctions "${avx2BodyFunctions} + 1")
     if("${code}" MATCHES "${avxInstruction}")
-      math(EXPR bodyAvx "${bodyAvx} + 1")
+      math(EXPR avx2BodyAvx "${avx2BodyAvx} + 1")
     endif()
   elseif("${code}" MATCHES "${avxInstruction}")
     list(APPEND faults "${name}: ${CMAKE_MATCH_1}")
@@ -107,7 +121,7 @@ else()
     set(sharing)
     set(outside)
     foreach(shared IN LISTS together)
-      if(NOT shared MATCHES "${bodyName}")
+      if(NOT shared MATCHES "${avx2BodyName}|${avx512BodyName}")
         set(outside "${shared}")
       endif()
     endforeach()
@@ -127,10 +141,15 @@ endif()
 
 if(faults)
   list(JOIN faults "\n" report)
-  message(FATAL_ERROR "AVX instructions outside the AVX2 kernel body:\n${report}")
+  message(FATAL_ERROR "AVX instructions outside the kernel bodies built for them:\n${report}")
 endif()
-if(bodyAvx EQUAL 0)
-  message(FATAL_ERROR "no AVX instruction found in the AVX2 kernel body's ${bodyFunctions} "
+if(avx2BodyAvx EQUAL 0)
+  message(FATAL_ERROR "no AVX instruction found in the AVX2 kernel body's ${avx2BodyFunctions} "
     "functions of ${module}: the check cannot tell its functions apart")
 endif()
-message(STATUS "${bodyAvx} of the AVX2 body's ${bodyFunctions} functions hold AVX; none else")
+if(avx512BodyAvx512 EQUAL 0)
+  message(FATAL_ERROR "no AVX-512 instruction found in the AVX-512 kernel body's "
+    "${avx512BodyFunctions} functions of ${module}: the check cannot tell its functions apart")
+endif()
+message(STATUS "${avx2BodyAvx} of the AVX2 body's ${avx2BodyFunctions} functions hold AVX, "
+  "${avx512BodyAvx512} of the AVX-512 body's ${avx512BodyFunctions} hold AVX-512; none else")

@@ -256,10 +256,13 @@ protected:
     void SetUp() override
     {
 #if defined(__x86_64__)
-        const char* kernel = std::getenv("STAGRA_KERNEL_UNDER_TEST");
-        if (kernel != nullptr && std::string_view(kernel) == "Avx2" &&
-            !__builtin_cpu_supports("avx2"))
+        const char* variable = std::getenv("STAGRA_KERNEL_UNDER_TEST");
+        const std::string_view kernel = variable != nullptr ? variable : "";
+        if (kernel == "Avx2" && !__builtin_cpu_supports("avx2"))
             GTEST_SKIP() << "this CPU has no AVX2";
+        if (kernel == "Avx512" &&
+            !(__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")))
+            GTEST_SKIP() << "this CPU has no AVX512F and VL";
 #endif
     }
 };

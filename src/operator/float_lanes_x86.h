@@ -16,6 +16,8 @@ namespace stagra::x86 {
 template <typename Body>
 struct FloatLanes
 {
+    static constexpr int32_t Lanes = 4;
+
     using Floats = __m128;
 
     // Below 0 gives +0, above 1 gives 1, NaN passes through: max(0, x) answers x unless 0 > x,

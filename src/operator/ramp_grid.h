@@ -1,6 +1,7 @@
-// The offset grid walked in strips of four elements: four samples of one grid channel, or one
-// sample of four grid channels, whichever lets the strip's four ramps be stored side by side in
-// the output; the transpose goes by tiles of four strips. Offsets and edge widths come from
+// The offset grid walked in strips of K::Lanes elements (four, or eight in the AVX-512 body):
+// that many samples of one grid channel, or one sample of that many grid channels, whichever lets
+// the strip's ramps be stored side by side in the output; the transpose goes by tiles of four
+// strips. Offsets and edge widths come from
 // sources that hand over a strip at a time, and are taken by value so that their fields stay in
 // registers through the loops. Everything here is written once for every kernel body K (the
 // register types and the ramp's arithmetic, see ramp_kernel_*.h) and compiled by each body's own
@@ -15,7 +16,18 @@
 
 namespace stagra::grid {
 
-inline constexpr int32_t StripLength = 4;
+// A tile of the transpose: four grid channels, a strip of samples of each.
+inline constexpr int32_t TileChannels = 4;
+
+// A strip of K's lanes, lane k from at(k).
+template <typename K, typename At>
+STAGRA_ALWAYS_INLINE auto fromEachLane(At at)
+{
+    if constexpr (K::Lanes == 8)
+        return K::fromLanes(at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7));
+    else
+        return K::fromLanes(at(0), at(1), at(2), at(3));
+}
 
 // Grid samples first .. end - 1 of every grid channel are written.
 struct SampleRange
@@ -125,12 +137,11 @@ struct WidthInput
     STAGRA_ALWAYS_INLINE auto alongSamples(int32_t j, int32_t i, int32_t lanes) const
     {
         const float* row = rows[smallerOf(lastChannel, j)];
-        const auto widths =
-            i + lanes - 1 <= lastSample
-                ? K::loadFirst(row + i, lanes)
-                : K::fromLanes(row[smallerOf(lastSample, i)], row[smallerOf(lastSample, i + 1)],
-                               row[smallerOf(lastSample, i + 2)],
-                               row[smallerOf(lastSample, i + 3)]);
+        const auto widths = i + lanes - 1 <= lastSample
+                                ? K::loadFirst(row + i, lanes)
+                                : fromEachLane<K>([&](int32_t k) STAGRA_ALWAYS_INLINE_LAMBDA {
+                                      return row[smallerOf(lastSample, i + k)];
+                                  });
         return K::edgeFloor(widths, minimum);
     }
     STAGRA_ALWAYS_INLINE auto acrossChannels(int32_t j, int32_t i, int32_t lanes) const
@@ -138,10 +149,9 @@ struct WidthInput
         const int32_t at = smallerOf(lastSample, i);
         const auto widths = j + lanes - 1 <= lastChannel
                                 ? K::gather(rows, j, at, lanes)
-                                : K::fromLanes(rows[smallerOf(lastChannel, j)][at],
-                                               rows[smallerOf(lastChannel, j + 1)][at],
-                                               rows[smallerOf(lastChannel, j + 2)][at],
-                                               rows[smallerOf(lastChannel, j + 3)][at]);
+                                : fromEachLane<K>([&](int32_t k) STAGRA_ALWAYS_INLINE_LAMBDA {
+                                      return rows[smallerOf(lastChannel, j + k)][at];
+                                  });
         return K::edgeFloor(widths, minimum);
     }
 };
@@ -183,8 +193,8 @@ STAGRA_ALWAYS_INLINE auto phaseRamps(const S& strip, double phase)
     return K::clampToUnitExactly(K::merged(K::roundedRamps(strip.offsets, strip.widths, phase)));
 }
 
-// The strips of `rest` elements from `start` on, at most four: all four are read before any of
-// their ramps is computed, so that the work on a generated offset overlaps with the ramps of
+// The strips of `rest` elements from `start` on, at most four strips: all four are read before
+// any of their ramps is computed, so that the work on a generated offset overlaps with the ramps of
 // the strips before it instead of waiting for them. A strip holding no element is neither read
 // nor written. Reads are given the block's start and the strip's place in it, a constant once
 // inlined, so that a generated offset converts the block's index to double once.
@@ -192,7 +202,7 @@ template <typename K, typename Read, typename Write>
 STAGRA_ALWAYS_INLINE void fourStrips(int32_t start, int32_t rest, double phase, Read read,
                                      Write write)
 {
-    constexpr int32_t L = StripLength;
+    constexpr int32_t L = K::Lanes;
     const int32_t lanes0 = smallerOf(rest, L);
     const int32_t lanes1 = clampBetween(rest - L, 0, L);
     const int32_t lanes2 = clampBetween(rest - 2 * L, 0, L);
@@ -217,7 +227,7 @@ template <typename K, typename Read, typename Write>
 STAGRA_ALWAYS_INLINE void forEachStrip(int32_t first, int32_t end, double phase, Read read,
                                        Write write)
 {
-    constexpr int32_t Block = 4 * StripLength;
+    constexpr int32_t Block = 4 * K::Lanes;
     int32_t start = first;
     for (; start + Block <= end; start += Block)
         fourStrips<K>(start, Block, phase, read, write);
@@ -231,7 +241,7 @@ template <typename K, typename Offsets, typename Widths>
 void writeOneChannel(const Offsets offsets, const Widths widths, double phase, int32_t channels,
                      SampleRange samples, float* const* output)
 {
-    if (samples.end - samples.first >= StripLength) {
+    if (samples.end - samples.first >= K::Lanes) {
         for (int32_t j = 0; j < channels; ++j) {
             // Taken once: the compiler cannot tell that the stores leave the row pointers alone.
             float* const row = output[j];
@@ -255,8 +265,9 @@ void writeOneChannel(const Offsets offsets, const Widths widths, double phase, i
     }
 }
 
-// The ramps of grid channels j .. j + 3, samples i .. i + lanes - 1, read along the samples
-// of each channel, transposed in registers and stored along output channels i .. i + lanes - 1.
+// The ramps of grid channels j .. j + 3, samples i .. i + lanes - 1 (a strip at most), read
+// along the samples of each channel, transposed in registers and stored along output channels
+// i .. i + lanes - 1.
 template <typename K, typename Offsets, typename Widths>
 STAGRA_ALWAYS_INLINE void writeTile(const Offsets& offsets, const Widths& widths, double phase,
                                     int32_t j, int32_t i, int32_t lanes, float* const* output)
@@ -272,15 +283,15 @@ STAGRA_ALWAYS_INLINE void writeTile(const Offsets& offsets, const Widths& widths
 }
 
 // Grid element (j, i) to output channel i, sample j: the transpose. Four grid channels at a
-// time are read along their samples, and each tile of four by four ramps is transposed in
-// registers, so that reads and stores both run along rows; the last grid channels, fewer than
-// four, are stored one sample per output channel. A grid of fewer samples than a strip holds is
-// read across its channels instead.
+// time are read along their samples, and each tile of four channels by a strip of ramps is
+// transposed in registers, so that reads and stores both run along rows; the last grid channels,
+// fewer than four, are stored one sample per output channel. A grid of fewer samples than a strip
+// holds is read across its channels instead.
 template <typename K, typename Offsets, typename Widths>
 void writeMultiChannels(const Offsets offsets, const Widths widths, double phase, int32_t channels,
                         SampleRange samples, float* const* output)
 {
-    if (samples.end - samples.first < StripLength) {
+    if (samples.end - samples.first < K::Lanes) {
         for (int32_t i = samples.first; i < samples.end; ++i)
             forEachStrip<K>(
                 0, channels, phase,
@@ -292,10 +303,10 @@ void writeMultiChannels(const Offsets offsets, const Widths widths, double phase
         return;
     }
     int32_t j = 0;
-    for (; j + StripLength <= channels; j += StripLength) {
+    for (; j + TileChannels <= channels; j += TileChannels) {
         int32_t i = samples.first;
-        for (; i + StripLength <= samples.end; i += StripLength)
-            writeTile<K>(offsets, widths, phase, j, i, StripLength, output);
+        for (; i + K::Lanes <= samples.end; i += K::Lanes)
+            writeTile<K>(offsets, widths, phase, j, i, K::Lanes, output);
         if (i < samples.end)
             writeTile<K>(offsets, widths, phase, j, i, samples.end - i, output);
     }

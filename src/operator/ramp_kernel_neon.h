@@ -19,6 +19,7 @@ namespace stagra::neon {
 
 struct Kernel
 {
+    static constexpr int32_t Lanes = 4;
     using Floats = float32x4_t;
 
     // Four doubles: lanes 0 and 1 in `low`, lanes 2 and 3 in `high`.

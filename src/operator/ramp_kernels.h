@@ -20,10 +20,11 @@
 namespace stagra {
 
 enum class RampKernel : uint8_t {
-    Sse2,  // baseline x86-64
-    Avx2,  // x86-64 with AVX2, where the operating system saves its registers
-    Neon,  // aarch64, whose baseline NEON has two-lane double division
-    Plain, // any architecture
+    Sse2,   // baseline x86-64
+    Avx2,   // x86-64 with AVX2, where the operating system saves its registers
+    Avx512, // x86-64 with AVX512F and VL, where the operating system saves their registers
+    Neon,   // aarch64, whose baseline NEON has two-lane double division
+    Plain,  // any architecture
 };
 
 // The body for this CPU: asks it once, when an object is made.
@@ -74,15 +75,27 @@ inline constexpr bool sameType<T, T> = true;
 // operation gives exactly the bits of the scalar steps it stands for, lane by lane, however it
 // gets them, NaNs included; lanes beyond those asked for are never stored.
 //
-// Its types: Floats, four single-precision lanes as read from an input or stored; Doubles, four
-// double-precision lanes; Rounded, four ramps rounded to single precision and not yet clamped,
-// in whatever arrangement suits the body's transpose.
+// Its lanes: K::Lanes of them in a strip, four, or eight in the AVX-512 body. Its types: Floats,
+// a strip of single-precision lanes as read from an input or stored; Doubles, a strip of
+// double-precision lanes; Rounded, a strip of ramps rounded to single precision and not yet
+// clamped, in whatever arrangement suits the body's transpose.
+//
+// Floats from as many values as a strip has lanes.
 template <typename K>
-concept RampKernelBody = requires(typename K::Floats floats, typename K::Doubles doubles,
-                                  typename K::Rounded rounded, const float* source, float* target,
-                                  const float* const* rows, float* const* output, int32_t n,
-                                  float value, double phase, GeneratedScale scale,
-                                  ReciprocalWidth width)
+concept LanesOneByOne =
+    (K::Lanes == 4 &&
+     requires(float v) {
+         requires sameType<decltype(K::fromLanes(v, v, v, v)), typename K::Floats>;
+     }) ||
+    (K::Lanes == 8 && requires(float v) {
+        requires sameType<decltype(K::fromLanes(v, v, v, v, v, v, v, v)), typename K::Floats>;
+    });
+
+template <typename K>
+concept RampKernelBody = LanesOneByOne<K> &&
+    requires(typename K::Floats floats, typename K::Doubles doubles, typename K::Rounded rounded,
+             const float* source, float* target, const float* const* rows, float* const* output,
+             int32_t n, float value, double phase, GeneratedScale scale, ReciprocalWidth width)
 {
     // The unit interval clamp of each lane: at or below 0 gives +0, above 1 gives 1, NaN passes
     // through with its bits. clampToUnit may keep a -0, which serves an offset, the one thing it
@@ -91,10 +104,8 @@ concept RampKernelBody = requires(typename K::Floats floats, typename K::Doubles
     requires sameType<decltype(K::clampToUnitExactly(floats)), typename K::Floats>;
     // The edge floor of each lane: the lane where it is above `value`, else `value` (NaN too).
     requires sameType<decltype(K::edgeFloor(floats, value)), typename K::Floats>;
-    // Floats from four values; loadFirst(source, lanes) and storeFirst(target, floats, lanes)
-    // move the first `lanes` (1 to 4) lanes of a row, zero in the others, touching nothing
-    // beyond.
-    requires sameType<decltype(K::fromLanes(value, value, value, value)), typename K::Floats>;
+    // loadFirst(source, lanes) and storeFirst(target, floats, lanes) move the first `lanes` (1
+    // to K::Lanes) lanes of a row, zero in the others, touching nothing beyond.
     requires sameType<decltype(K::loadFirst(source, n)), typename K::Floats>;
     K::storeFirst(target, floats, n);
     // gather(rows, first, at, lanes) and scatter(rows, first, at, floats, lanes): lane k from or
@@ -109,9 +120,9 @@ concept RampKernelBody = requires(typename K::Floats floats, typename K::Doubles
     requires sameType<decltype(K::widen(doubles)), typename K::Doubles>;
     requires sameType<decltype(K::splat(phase)), typename K::Doubles>;
     // generatedOffsets(block, offset, scale): float(1 - i / last) for the samples i = block +
-    // offset .. block + offset + 3, widened again.
+    // offset .. block + offset + K::Lanes - 1, widened again.
     requires sameType<decltype(K::generatedOffsets(n, n, scale)), typename K::Doubles>;
-    // roundedRamps(c, w, phase): float(((c - 1) + (w + 1) * phase) / w) for four elements, from
+    // roundedRamps(c, w, phase): float(((c - 1) + (w + 1) * phase) / w) for a strip, from
     // clamped offsets c and floored widths w given as Floats or Doubles, or one width with its
     // reciprocal. The phase is never NaN (the writer settles a NaN phase before any element). A
     // lane with a NaN offset gives that NaN, quieted, whatever its width; any other lane with an
@@ -122,11 +133,11 @@ concept RampKernelBody = requires(typename K::Floats floats, typename K::Doubles
     requires sameType<decltype(K::roundedRamps(doubles, floats, phase)), typename K::Rounded>;
     requires sameType<decltype(K::roundedRamps(doubles, doubles, phase)), typename K::Rounded>;
     requires sameType<decltype(K::roundedRamps(doubles, width, phase)), typename K::Rounded>;
-    // Rounded ramps as the four lanes of one Floats, in element order.
+    // Rounded ramps as the lanes of one Floats, in element order.
     requires sameType<decltype(K::merged(rounded)), typename K::Floats>;
     // storeTransposed(r0, r1, r2, r3, output, j, i, lanes): the rounded ramps of grid channels
-    // j .. j + 3 at samples i .. i + 3, clamped exactly and stored along output channels i ..
-    // i + lanes - 1, samples j .. j + 3.
+    // j .. j + 3 at samples i .. i + K::Lanes - 1, clamped exactly and stored along output
+    // channels i .. i + lanes - 1, samples j .. j + 3.
     K::storeTransposed(rounded, rounded, rounded, rounded, output, n, n, n);
 };
 
@@ -138,6 +149,9 @@ namespace sse2 {
 void writeRamps(const RampJob& job);
 }
 namespace avx2 {
+void writeRamps(const RampJob& job);
+}
+namespace avx512 {
 void writeRamps(const RampJob& job);
 }
 #elif defined(STAGRA_NEON_KERNEL)
@@ -152,6 +166,9 @@ inline void writeRamps(RampKernel kernel, const RampJob& job)
 {
     switch (kernel) {
 #if defined(STAGRA_X86_64_KERNELS)
+    case RampKernel::Avx512:
+        avx512::writeRamps(job);
+        return;
     case RampKernel::Avx2:
         avx2::writeRamps(job);
         return;
