@@ -8,16 +8,17 @@
 # module whose functions it cannot tell apart never passes.
 #
 # OBJDUMP: an objdump that disassembles the module. The function names come from the module's
-# symbol table (ELF, a MinGW PE), or, for a module without one (lld-link writes none), from the
-# map file that the linker wrote, given as MAP (lld-link's /map: each function's address and
-# decorated name).
-#   cmake -DOBJDUMP=... [-DMAP=FILE] -P check_avx_confined.cmake MODULE
+# symbol table (ELF, a MinGW PE, a Mach-O slice), or, for a module without one (lld-link writes
+# none), from the map file that the linker wrote, given as MAP (lld-link's /map: each function's
+# address and decorated name). ARCH picks the slice of a universal Mach-O file.
+#   cmake -DOBJDUMP=... [-DMAP=FILE | -DARCH=x86_64] -P check_avx_confined.cmake MODULE
 cmake_minimum_required(VERSION 3.25)
 
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/ScriptArguments.cmake)
 script_arguments(module)
 if(NOT module)
-  message(FATAL_ERROR "usage: cmake -DOBJDUMP=... [-DMAP=FILE] -P check_avx_confined.cmake MODULE")
+  message(FATAL_ERROR
+    "usage: cmake -DOBJDUMP=... [-DMAP=FILE | -DARCH=x86_64] -P check_avx_confined.cmake MODULE")
 endif()
 
 set(avx2BodyName "4avx2|@avx2@stagra@@")
@@ -51,13 +52,22 @@ macro(check_function name code)
 endmacro()
 
 if(NOT DEFINED MAP)
-  execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn ${module} OUTPUT_VARIABLE code
+  set(slice)
+  if(DEFINED ARCH)
+    set(slice --arch=${ARCH})
+  endif()
+  execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn ${slice} ${module} OUTPUT_VARIABLE code
     RESULT_VARIABLE failed)
   if(failed OR NOT code MATCHES "\t[a-z]")
     message(FATAL_ERROR "${OBJDUMP} -d could not read the code of ${module}")
   endif()
-  # One list item per function: objdump puts a blank line between them.
   string(REPLACE ";" "," code "${code}")
+  # A Mach-O slice's functions are headed by their names alone, with no line between them: given
+  # the form of the other formats' ("ADDRESS <NAME>:" after a blank line).
+  if(DEFINED ARCH)
+    string(REGEX REPLACE "\n([^ \t\n][^\n]*):\n" "\n\n0 <\\1>:\n" code "${code}")
+  endif()
+  # One list item per function: objdump puts a blank line between them.
   string(REPLACE "\n\n" ";" functions "${code}")
   foreach(function IN LISTS functions)
     if(function MATCHES "^[0-9a-f]+ <([^>]+)>:")
