@@ -1,27 +1,16 @@
 #include "stagra/validate/child_check.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 
 #include "refhost/host_error.h"
 #include "stagra/validate/activity_record.h"
+#include "stagra/validate/platform.h"
 #include "stagra/validate/report_channel.h"
-
-#if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#endif
 
 namespace stagra::validate {
 
 namespace {
-
-#if defined(_WIN32)
-// The C runtime's abort ends the process with a plain exit status; end it with the status a
-// fail-fast ends with instead, which the validator reads as a crash.
-void onAbort(int) { TerminateProcess(GetCurrentProcess(), 0xC0000409u); }
-#endif
 
 std::string runCheck(const std::string& name, const CheckSettings& settings)
 {
@@ -49,11 +38,7 @@ std::string runCheck(const std::string& name, const CheckSettings& settings)
 int runCheckInChild(const std::string& name, const CheckSettings& settings, uint64_t reportChannel,
                     std::optional<uint64_t> activityRecord)
 {
-#if defined(_WIN32)
-    // A crash ends the process with its exception code instead of opening a dialog.
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-    std::signal(SIGABRT, onAbort);
-#endif
+    platform::endCrashesPlainly();
     if (activityRecord)
         attachActivityRecord(*activityRecord);
     if (!openReportChannel(reportChannel)) {
