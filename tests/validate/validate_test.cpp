@@ -251,10 +251,10 @@ std::vector<std::string> processesNaming(const std::string& library)
     return found;
 }
 
-// Its children would be found by their command line, so no other test runs this plug-in. The
-// grandchild that leaves its group is found only by a validator that can be its reaper, which
-// qemu-user (7.2) does not let a program become.
-TEST(LingeringChildren, NeitherStretchTheRunNorOutliveIt)
+// Its children would be found by their command line, so no other test runs this plug-in. Where
+// the checks have no PID namespace, the grandchild that leaves its group is found only by a
+// validator that can be its reaper, which qemu-user (7.2) does not let a program become.
+TEST(LingeringChildren, FailEachCheckThatMadeThemAndOutliveNone)
 {
     if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)
         GTEST_SKIP() << "this system lets no process reap its orphaned descendants";
@@ -263,7 +263,15 @@ TEST(LingeringChildren, NeitherStretchTheRunNorOutliveIt)
     const std::vector<CheckOutcome> outcomes = validate("faulty_lingering_child");
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_EQ(failures(outcomes), "");
+    for (const CheckOutcome& outcome : outcomes) {
+        const bool makesObjects = outcome.name != "exports" && outcome.name != "description";
+        EXPECT_EQ(outcome.passed, !makesObjects) << outcome.name << ": " << outcome.reason;
+        if (makesObjects) {
+            EXPECT_NE(outcome.reason.find("2 processes still running after DestroyCHOPInstance"),
+                      std::string::npos)
+                << outcome.reason;
+        }
+    }
     EXPECT_LT(seconds, 30.0); // the children sleep for ten minutes
     EXPECT_EQ(processesNaming(library), std::vector<std::string>{});
 }

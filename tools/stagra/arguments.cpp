@@ -33,6 +33,9 @@ constexpr OptionName OptionNames[] = {
     {Option::TimeLimit, "--time-limit", true},
     {Option::List, "--list", false},
     {Option::OnlyFailed, "--only-failed", false},
+    {Option::MemoryLimit, "--memory-limit", true},
+    {Option::RequireIsolation, "--require-isolation", false},
+    {Option::FallbackIsolation, "--fallback-isolation", false},
     {Option::RunCheck, "--run-check", true},
     {Option::ReportChannel, "--report-channel", true},
     {Option::ActivityRecord, "--activity-record", true},
@@ -163,6 +166,15 @@ Arguments parseArguments(std::span<const std::string> args, std::initializer_lis
             break;
         case Option::OnlyFailed:
             result.onlyFailed = true;
+            break;
+        case Option::MemoryLimit:
+            result.memoryLimitMb = count(value, known->name, 16, uint64_t{1} << 24);
+            break;
+        case Option::RequireIsolation:
+            result.requireIsolation = true;
+            break;
+        case Option::FallbackIsolation:
+            result.fallbackIsolation = true;
             break;
         case Option::RunCheck:
             result.runCheck = value;

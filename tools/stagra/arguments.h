@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "stagra/io/input_source.h"
 #include "plot/plot_style.h"
+#include "stagra/io/input_source.h"
 
 namespace stagra {
 
@@ -31,6 +31,9 @@ enum class Option {
     TimeLimit,
     List,
     OnlyFailed,
+    MemoryLimit,
+    RequireIsolation,
+    FallbackIsolation,
     // Not listed in the help: how the validator starts the process of one check.
     RunCheck,
     ReportChannel,
@@ -55,6 +58,9 @@ struct Arguments
     int32_t timeLimitSeconds = 60;
     bool list = false;
     bool onlyFailed = false;
+    uint64_t memoryLimitMb = 4096;
+    bool requireIsolation = false;
+    bool fallbackIsolation = false;
     std::optional<std::string> runCheck;
     std::optional<uint64_t> reportChannel;
     std::optional<uint64_t> activityRecord;

@@ -34,7 +34,8 @@ constexpr Subcommand Subcommands[] = {
      runPlot},
     {"validate",
      "[--plugin PATH] [--seed S] [--iterations N] [--filter NAME] [--list] [--only-failed]\n"
-     "      [--time-limit SECONDS]",
+     "      [--time-limit SECONDS] [--memory-limit MB] [--require-isolation]\n"
+     "      [--fallback-isolation]",
      runValidate},
 };
 

@@ -11,7 +11,8 @@ int runValidate(Words args)
     const Arguments parsed =
         parseArguments(args,
                        {Option::Plugin, Option::Seed, Option::Iterations, Option::Filter,
-                        Option::TimeLimit, Option::List, Option::OnlyFailed, Option::RunCheck,
+                        Option::TimeLimit, Option::List, Option::OnlyFailed, Option::MemoryLimit,
+                        Option::RequireIsolation, Option::FallbackIsolation, Option::RunCheck,
                         Option::ReportChannel, Option::ActivityRecord},
                        "validate");
     validate::Request request;
@@ -22,6 +23,9 @@ int runValidate(Words args)
     request.timeLimit = std::chrono::seconds(parsed.timeLimitSeconds);
     request.list = parsed.list;
     request.onlyFailed = parsed.onlyFailed;
+    request.memoryLimitMb = parsed.memoryLimitMb;
+    request.requireIsolation = parsed.requireIsolation;
+    request.fallbackIsolation = parsed.fallbackIsolation;
     request.childCheck = parsed.runCheck;
     request.reportChannel = parsed.reportChannel;
     request.activityRecord = parsed.activityRecord;

@@ -37,6 +37,7 @@ static_assert(std::size(CallNames) == static_cast<size_t>(PluginCall::Count));
 ActivityLayout localLayout{};
 ActivityLayout* activity = &localLayout;
 thread_local int threadSlot = 0;
+std::atomic<int> highestSlot{0};
 
 ActivitySlot& ownSlot() { return activity->slots[threadSlot]; }
 
@@ -96,7 +97,15 @@ std::string ActivityRecord::describe() const
     return text;
 }
 
-void useActivitySlot(int slot) { threadSlot = std::clamp(slot, 0, ActivitySlots - 1); }
+void useActivitySlot(int slot)
+{
+    threadSlot = std::clamp(slot, 0, ActivitySlots - 1);
+    int highest = highestSlot.load();
+    while (threadSlot > highest && !highestSlot.compare_exchange_weak(highest, threadSlot)) {
+    }
+}
+
+int ownThreadsUsed() { return highestSlot.load() + 1; }
 
 void setActivity(std::string_view step)
 {

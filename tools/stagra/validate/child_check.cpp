@@ -1,16 +1,33 @@
 #include "stagra/validate/child_check.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <thread>
 
 #include "refhost/host_error.h"
 #include "stagra/validate/activity_record.h"
 #include "stagra/validate/platform.h"
 #include "stagra/validate/report_channel.h"
+#include "text/counts.h"
 
 namespace stagra::validate {
 
 namespace {
+
+// The threads this process had before it loaded the plug-in (a sanitizer's among them).
+int threadsBefore = 0;
+
+// Tells the validator that an allocation failed, which under its memory limit it names; then
+// fails as an allocation does.
+void onAllocationRefused()
+{
+    std::set_new_handler(nullptr);
+    reportMeasure("allocation-refused", 1);
+    throw std::bad_alloc();
+}
 
 std::string runCheck(const std::string& name, const CheckSettings& settings)
 {
@@ -45,9 +62,36 @@ int runCheckInChild(const std::string& name, const CheckSettings& settings, uint
         std::fputs("stagra: the process of a check got no token or report channel\n", stderr);
         return 2;
     }
+    threadsBefore = platform::threadsRunning();
+    std::set_new_handler(onAllocationRefused);
     const std::string failure = runCheck(name, settings);
+    reportMeasure("own-threads", static_cast<uint64_t>(threadsBefore - 1 + ownThreadsUsed()));
     reportVerdict(failure);
     return failure.empty() ? 0 : 1;
+}
+
+void failWhenLeftRunning()
+{
+    if (threadsBefore == 0)
+        return; // not a check's process
+    // A thread just joined may take a moment to leave the system's list.
+    int threads = 0, processes = 0;
+    for (int look = 0; look < 20; ++look) {
+        threads = platform::threadsRunning() - threadsBefore;
+        processes = platform::processesStarted();
+        if (threads <= 0 && processes <= 0)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::string left;
+    if (threads > 0)
+        left = text::counted(threads, "thread");
+    if (processes > 0)
+        left += (left.empty() ? "" : " and ") + std::to_string(processes) +
+                (processes == 1 ? " process" : " processes");
+    reportVerdict(left + " still running after DestroyCHOPInstance (a plug-in's objects must "
+                         "leave nothing running)");
+    std::_Exit(1);
 }
 
 } // namespace stagra::validate

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include <dirent.h>
@@ -14,11 +15,14 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "stagra/validate/activity_record.h"
 #include "stagra/validate/kept_output.h"
+#include "stagra/validate/seal_linux.h"
 
 extern char** environ;
 
@@ -32,8 +36,15 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t MostReport = size_t{1} << 20;
 // How often the wait looks whether the child has exited.
 constexpr std::chrono::milliseconds Tick{5};
+// Where a check's child finds what it is given.
 constexpr int ReportDescriptor = 3;
 constexpr int RecordDescriptor = 4;
+constexpr int PluginDescriptor = 5;
+constexpr int ProgramDescriptor = 6;
+constexpr int StatusDescriptor = 7; // closed as the check's program starts
+constexpr int ChildDescriptors = 8;
+// How often the validator looks whether the check's activity record moved.
+constexpr std::chrono::milliseconds ActivityLook{100};
 
 void keepReport(std::string& report, const char* bytes, size_t count)
 {
@@ -61,6 +72,10 @@ std::string signalName(int number)
         return "SIGTERM (terminated)";
     case SIGPIPE:
         return "SIGPIPE (broken pipe)";
+    case SIGXCPU:
+        return "SIGXCPU (its CPU time limit)";
+    case SIGSYS:
+        return "SIGSYS (a system call refused)";
     default:
         return "signal " + std::to_string(number);
     }
@@ -160,7 +175,165 @@ std::vector<std::string> childEmulator()
     return words;
 }
 
+// What the child's processes tell the validator on the status pipe before and after the check's
+// program: records of two words, written whole (shorter than a pipe's atomic write).
+enum StatusTag : uint32_t { Measures = 1, LandlockVersion, Refused, WaitStatus };
+enum Refusal : uint32_t { LessThanRequired = 1, CannotExecute };
+
+void tell(uint32_t tag, uint32_t value)
+{
+    const uint32_t record[2] = {tag, value};
+    const ssize_t written = write(StatusDescriptor, record, sizeof record);
+    static_cast<void>(written); // a validator that is gone reads nothing
+}
+
+// In the child: its descriptors put in place from `sources` (target number -> descriptor or -1,
+// all above the targets), the status pipe close-on-exec, everything else closed.
+void placeDescriptors(const int (&sources)[ChildDescriptors])
+{
+    for (int target = 0; target < ChildDescriptors; ++target)
+        if (sources[target] >= 0)
+            dup3(sources[target], target, target == StatusDescriptor ? O_CLOEXEC : 0);
+    syscall(SYS_close_range, ChildDescriptors, ~0u, 0);
+}
+
+// The process that becomes the check's program: sealed, then started from the descriptor of the
+// validator's executable. Does not return.
+[[noreturn]] void becomeCheck(const SealPlan& plan, uint32_t measures, bool required,
+                              const std::vector<char*>& argv, const std::vector<char*>& environment,
+                              const char* executable)
+{
+    int landlockVersion = 0;
+    measures |= sealProcess(plan, landlockVersion);
+    tell(Measures, measures);
+    tell(LandlockVersion, static_cast<uint32_t>(landlockVersion));
+    if (required && !fullySealed({measures, landlockVersion, false})) {
+        tell(Refused, LessThanRequired);
+        _exit(125);
+    }
+    execve(executable, argv.data(), environment.data());
+    tell(Refused, CannotExecute);
+    _exit(127);
+}
+
+// The first process of the check's PID namespace: it seals the namespace, starts the check's
+// process and relays how that ended. When it ends, the kernel ends everything left inside.
+[[noreturn]] void becomeNamespaceInit(const SealPlan& plan, bool required,
+                                      const std::vector<char*>& argv,
+                                      const std::vector<char*>& environment, const char* executable)
+{
+    const uint32_t measures = sealNamespaces(plan);
+    const pid_t check = fork();
+    if (check == 0)
+        becomeCheck(plan, measures, required, argv, environment, executable);
+    // Nothing the check starts may trace or read this process, nor hold what it holds.
+    prctl(PR_SET_DUMPABLE, 0);
+    for (int descriptor = 0; descriptor < StatusDescriptor; ++descriptor)
+        close(descriptor);
+    if (check < 0)
+        _exit(126);
+    while (true) {
+        int status = 0;
+        const pid_t ended = wait(&status);
+        if (ended == check) {
+            tell(WaitStatus, static_cast<uint32_t>(status));
+            _exit(0);
+        }
+        if (ended < 0 && errno != EINTR)
+            _exit(126);
+    }
+}
+
+std::string ownFolder(const std::string& name)
+{
+    const char* temporary = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") + "/" + name +
+        "-XXXXXX";
+    return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+}
+
+// What the child's processes need, made before it starts.
+SealPlan planFor(const SealRequest& request, bool namespaces)
+{
+    SealPlan plan;
+    const bool root = geteuid() == 0;
+    plan.userNamespace = namespaces && !root;
+    plan.dropToNobody = root;
+    plan.allowTrace = underSanitizers();
+    plan.uidMap = std::to_string(geteuid()) + " " + std::to_string(geteuid()) + " 1";
+    plan.gidMap = std::to_string(getegid()) + " " + std::to_string(getegid()) + " 1";
+    const std::string owner =
+        root ? ",uid=" + std::to_string(NobodyUser) + ",gid=" + std::to_string(NobodyGroup) : "";
+    plan.workOptions = "size=64m,mode=1777";
+    plan.sharedOptions = "size=1m,mode=755";
+    plan.runtimeOptions = "size=1m,mode=700" + owner;
+    if (namespaces) {
+        plan.workFolder = "/tmp";
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (runtime != nullptr && runtime[0] == '/')
+            plan.runtimeFolder = runtime;
+    } else {
+        plan.workFolder = ownFolder("stagra-check");
+        if (root && !plan.workFolder.empty() &&
+            chown(plan.workFolder.c_str(), NobodyUser, NobodyGroup) != 0)
+            plan.workFolder.clear();
+    }
+    if (!underSanitizers())
+        plan.memoryLimit = static_cast<rlim_t>(request.memoryLimitBytes);
+    // Every thread of a check may spin for the whole of its time.
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(request.timeLimit);
+    plan.cpuSeconds =
+        static_cast<rlim_t>(std::max<int64_t>(1, seconds.count() + 1) * ActivitySlots);
+    return plan;
+}
+
+// What `/proc/PID/status` says of a process: resident kilobytes and threads; zeros when gone.
+std::pair<uint64_t, int> residentAndThreads(pid_t process)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(process));
+    FILE* file = std::fopen(path, "r");
+    if (file == nullptr)
+        return {0, 0};
+    char line[256];
+    uint64_t resident = 0;
+    int threads = 0;
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        unsigned long long value = 0;
+        if (std::sscanf(line, "VmRSS: %llu", &value) == 1)
+            resident = value;
+        else if (std::sscanf(line, "Threads: %llu", &value) == 1)
+            threads = static_cast<int>(value);
+    }
+    std::fclose(file);
+    return {resident, threads};
+}
+
+// The check's own process: the first child of the namespace's first process, or the child.
+pid_t checkProcessOf(pid_t child, bool namespaces)
+{
+    if (!namespaces)
+        return child;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/task/%d/children", static_cast<int>(child),
+                  static_cast<int>(child));
+    FILE* file = std::fopen(path, "r");
+    if (file == nullptr)
+        return -1;
+    int first = -1;
+    if (std::fscanf(file, "%d", &first) != 1)
+        first = -1;
+    std::fclose(file);
+    return first;
+}
+
 } // namespace
+
+std::string pluginInChild(const SealRequest& seal, const std::string& path)
+{
+    return seal.pluginDescriptor >= 0 ? "/proc/self/fd/" + std::to_string(PluginDescriptor) : path;
+}
 
 ChildOutcome runChild(const std::string& program, std::vector<std::string> arguments,
                       std::chrono::milliseconds timeLimit, const CheckChannels* channels)
@@ -174,76 +347,153 @@ ChildOutcome runChild(const std::string& program, std::vector<std::string> argum
     int output[2] = {-1, -1};
     int input[2] = {-1, -1};
     int report[2] = {-1, -1};
+    int status[2] = {-1, -1};
+    int programFile = -1;
     const auto closeAll = [&] {
-        for (int* ends : {output, input, report})
+        for (int* ends : {output, input, report, status})
             for (int k = 0; k < 2; ++k)
                 if (ends[k] >= 0) {
                     close(ends[k]);
                     ends[k] = -1;
                 }
+        if (programFile >= 0)
+            close(programFile);
+        programFile = -1;
     };
     if (pipe2(output, O_CLOEXEC) != 0 || pipe2(input, O_CLOEXEC) != 0 ||
-        (channels != nullptr && pipe2(report, O_CLOEXEC) != 0)) {
+        (channels != nullptr && (pipe2(report, O_CLOEXEC) != 0 || pipe2(status, O_CLOEXEC) != 0))) {
         ChildOutcome outcome = notStarted("cannot make a pipe", errno);
         closeAll();
         return outcome;
     }
     ActivityRecord record;
-    // The child inherits its standard streams and its two channels, at 3 and 4, and nothing
-    // else this process has open. The channels are first moved above those numbers, so that
-    // putting one in place cannot overwrite the other.
-    const int reportAbove = channels != nullptr ? fcntl(report[1], F_DUPFD_CLOEXEC, 10) : -1;
-    const int recordAbove = channels != nullptr && record.usable()
-                                ? fcntl(static_cast<int>(record.inheritable()), F_DUPFD_CLOEXEC, 10)
-                                : -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
-    if (reportAbove >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, reportAbove, ReportDescriptor);
-        arguments.insert(arguments.end(), {"--report-channel", std::to_string(ReportDescriptor)});
-    }
-    if (recordAbove >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, recordAbove, RecordDescriptor);
-        arguments.insert(arguments.end(), {"--activity-record", std::to_string(RecordDescriptor)});
-    }
-    posix_spawn_file_actions_addclosefrom_np(&actions, RecordDescriptor + 1);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // A group of its own, named by its pid; and SIGPIPE as a program starts with it, though this
-    // process ignores it.
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setpgroup(&attributes, 0);
-
     std::vector<std::string> command = childEmulator();
-    command.push_back(program);
+    // A check's child starts the program from a descriptor opened here, so that it needs no
+    // right to the path (it may run as another user) and cannot be handed another file.
+    if (channels != nullptr) {
+        programFile = open(program.c_str(), O_RDONLY | O_CLOEXEC);
+        if (programFile < 0) {
+            ChildOutcome outcome = notStarted("cannot open " + program, errno);
+            closeAll();
+            return outcome;
+        }
+        arguments.insert(arguments.end(), {"--report-channel", std::to_string(ReportDescriptor)});
+        if (record.usable())
+            arguments.insert(arguments.end(),
+                             {"--activity-record", std::to_string(RecordDescriptor)});
+        command.push_back("/proc/self/fd/" + std::to_string(ProgramDescriptor));
+    } else {
+        command.push_back(program);
+    }
     command.insert(command.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : command)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    pid_t child = 0;
-    const int failed = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    for (int above : {reportAbove, recordAbove})
-        if (above >= 0)
-            close(above);
-    for (int* end : {&output[1], &input[0], &report[1]})
+
+    pid_t child = -1;
+    bool namespaces = false;
+    SealOutcome sealing;
+    SealPlan plan;
+    if (channels == nullptr) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        // A group of its own, named by its pid; and SIGPIPE as a program starts with it, though
+        // this process ignores it.
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        const int failed =
+            posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        if (failed != 0) {
+            closeAll();
+            return notStarted("cannot start " + command.front(), failed);
+        }
+    } else {
+        const SealRequest& seal = channels->seal;
+        // The child's descriptors, first moved above the numbers they take, so that putting one
+        // in place cannot overwrite another.
+        int sources[ChildDescriptors] = {-1, -1, -1, -1, -1, -1, -1, -1};
+        const auto above = [](int descriptor) {
+            return descriptor >= 0 ? fcntl(descriptor, F_DUPFD_CLOEXEC, 10) : -1;
+        };
+        sources[STDIN_FILENO] = above(input[0]);
+        sources[STDOUT_FILENO] = above(output[1]);
+        sources[STDERR_FILENO] = above(output[1]);
+        sources[ReportDescriptor] = above(report[1]);
+        sources[RecordDescriptor] =
+            record.usable() ? above(static_cast<int>(record.inheritable())) : -1;
+        sources[PluginDescriptor] = above(seal.pluginDescriptor);
+        sources[ProgramDescriptor] = above(programFile);
+        sources[StatusDescriptor] = above(status[1]);
+        std::vector<std::string> environmentTexts;
+        std::vector<char*> environment;
+        const char* executable = command.front().c_str();
+        // The namespaces, where the kernel gives them; as a user a user namespace makes them
+        // possible, while root takes them without one and drops to nobody.
+        const int namespaceFlags =
+            CLONE_NEWPID | CLONE_NEWNET | CLONE_NEWNS | (geteuid() == 0 ? 0 : CLONE_NEWUSER);
+        sealing.forced = seal.fallback;
+        for (const bool tryNamespaces : {true, false}) {
+            if (tryNamespaces && seal.fallback)
+                continue;
+            plan = planFor(seal, tryNamespaces);
+            environmentTexts = sealedEnvironment(plan);
+            environment.clear();
+            for (std::string& entry : environmentTexts)
+                environment.push_back(entry.data());
+            environment.push_back(nullptr);
+            sigset_t all, previous;
+            sigfillset(&all);
+            // No handler of this process may run in the child before it has its own program.
+            sigprocmask(SIG_SETMASK, &all, &previous);
+            child = static_cast<pid_t>(syscall(SYS_clone,
+                                               (tryNamespaces ? namespaceFlags : 0) | SIGCHLD,
+                                               nullptr, nullptr, nullptr, nullptr));
+            if (child == 0) {
+                signal(SIGPIPE, SIG_DFL);
+                sigprocmask(SIG_SETMASK, &previous, nullptr);
+                placeDescriptors(sources);
+                // Should the validator end, so does the check.
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (tryNamespaces)
+                    becomeNamespaceInit(plan, seal.required, argv, environment, executable);
+                becomeCheck(plan, setsid() >= 0 ? OwnSession : 0, seal.required, argv, environment,
+                            executable);
+            }
+            sigprocmask(SIG_SETMASK, &previous, nullptr);
+            if (child > 0) {
+                namespaces = tryNamespaces;
+                break;
+            }
+        }
+        for (int source : sources)
+            if (source >= 0)
+                close(source);
+        if (child < 0) {
+            const int error = errno;
+            closeAll();
+            return notStarted("cannot start " + command.front(), error);
+        }
+    }
+    for (int* end : {&output[1], &input[0], &report[1], &status[1]})
         if (*end >= 0) {
             close(*end);
             *end = -1;
         }
-    if (failed != 0) {
-        closeAll();
-        return notStarted("cannot start " + command.front(), failed);
-    }
+    if (programFile >= 0)
+        close(programFile);
+    programFile = -1;
 
     if (channels != nullptr) {
         const std::string line = channels->token + "\n";
@@ -275,12 +525,16 @@ ChildOutcome runChild(const std::string& program, std::vector<std::string> argum
 
     // The verdict is taken when the child exits, not when its output ends: what it started may
     // hold copies of the pipes for as long as it likes.
-    const Clock::time_point deadline = Clock::now() + timeLimit;
-    int status = 0;
+    const Clock::time_point started = Clock::now();
+    const Clock::time_point deadline = started + timeLimit;
+    Clock::time_point lastLook = started, lastMove = started;
+    std::string lastActivity;
+    pid_t checkProcess = -1;
+    int waitStatus = 0;
     bool exited = false;
     while (!exited) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const Clock::time_point now = Clock::now();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
         if (left.count() <= 0) {
             outcome.ending = ChildOutcome::Ending::TimedOut;
             break;
@@ -289,31 +543,86 @@ ChildOutcome runChild(const std::string& program, std::vector<std::string> argum
                               {reportOpen ? report[0] : -1, POLLIN, 0}};
         poll(readable, 2, static_cast<int>(std::min<int64_t>(left.count(), Tick.count())));
         drain();
+        if (channels != nullptr) {
+            if (checkProcess <= 0)
+                checkProcess = checkProcessOf(child, namespaces);
+            const auto [resident, threads] =
+                checkProcess > 0 ? residentAndThreads(checkProcess) : std::pair<uint64_t, int>{};
+            outcome.mostThreads = std::max(outcome.mostThreads, threads);
+            if ((resident << 10) > channels->seal.memoryLimitBytes) {
+                outcome.overMemoryLimit = true;
+                break;
+            }
+            if (now - lastLook >= ActivityLook) {
+                lastLook = now;
+                std::string activity = record.describe();
+                if (activity != lastActivity)
+                    lastMove = now;
+                lastActivity = std::move(activity);
+            }
+        }
         // Seen but not reaped, so that its group keeps its number until the group is killed.
         siginfo_t ending{};
         exited =
             waitid(P_PID, static_cast<id_t>(child), &ending, WEXITED | WNOHANG | WNOWAIT) == 0 &&
             ending.si_pid == child;
     }
-    // The child too, by its pid: it may have moved to another group.
+    outcome.movedLate = lastMove - started > timeLimit / 2;
+    // The child too, by its pid: it may have moved to another group. A namespace's first
+    // process takes everything inside with it.
     kill(-child, SIGKILL);
     kill(child, SIGKILL);
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(child, &waitStatus, 0) < 0 && errno == EINTR) {
     }
     endDescendants();
     drain();
-    closeAll();
     outcome.output = kept.text();
     outcome.outputBytes = kept.total();
     outcome.activity = record.describe();
-    if (outcome.ending == ChildOutcome::Ending::TimedOut)
+
+    bool relayed = !namespaces;
+    uint32_t refused = 0;
+    if (status[0] >= 0) {
+        uint32_t told[2] = {0, 0};
+        while (read(status[0], told, sizeof told) == static_cast<ssize_t>(sizeof told)) {
+            if (told[0] == Measures)
+                sealing.measures = told[1];
+            else if (told[0] == LandlockVersion)
+                sealing.landlockVersion = static_cast<int>(told[1]);
+            else if (told[0] == Refused)
+                refused = told[1];
+            else if (told[0] == WaitStatus && namespaces) {
+                waitStatus = static_cast<int>(told[1]);
+                relayed = true;
+            }
+        }
+    }
+    outcome.seal = sealing;
+    closeAll();
+    if (!plan.workFolder.empty() && !namespaces) {
+        std::error_code ignored;
+        std::filesystem::remove_all(plan.workFolder, ignored);
+    }
+    if (refused != 0) {
+        outcome.ending = ChildOutcome::Ending::NotStarted;
+        outcome.problem = refused == LessThanRequired
+                              ? "it could not be isolated as --require-isolation asks"
+                              : "cannot start " + program;
         return outcome;
-    if (WIFSIGNALED(status)) {
+    }
+    if (outcome.ending == ChildOutcome::Ending::TimedOut || outcome.overMemoryLimit)
+        return outcome;
+    if (!relayed) {
+        outcome.ending = ChildOutcome::Ending::NotStarted;
+        outcome.problem = "the first process of its namespace ended before the check did";
+        return outcome;
+    }
+    if (WIFSIGNALED(waitStatus)) {
         outcome.ending = ChildOutcome::Ending::Crashed;
-        outcome.crash = signalName(WTERMSIG(status));
+        outcome.crash = signalName(WTERMSIG(waitStatus));
     } else {
         outcome.ending = ChildOutcome::Ending::Exited;
-        outcome.exitStatus = WEXITSTATUS(status);
+        outcome.exitStatus = WEXITSTATUS(waitStatus);
     }
     return outcome;
 }

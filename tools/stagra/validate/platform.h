@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace stagra::validate::platform {
@@ -30,5 +31,20 @@ bool writeAll(uint64_t channel, std::string_view bytes);
 // Makes a crash or an abort end this process in a way its parent reads as a crash, with no
 // dialog waiting for someone to close it.
 void endCrashesPlainly();
+
+// A file opened once for reading, with what names it beyond its path (device and inode); a
+// descriptor of -1 where files are passed by path (Windows).
+struct OpenedFile
+{
+    int descriptor = -1;
+    std::string identity;
+};
+// Throws text::Failure when the file cannot be opened or is not a regular file.
+OpenedFile openOnce(const std::string& path);
+
+// The threads of this process, and the processes it started that still run (in a PID namespace of
+// its own, every other process there but the first).
+int threadsRunning();
+int processesStarted();
 
 } // namespace stagra::validate::platform

@@ -1,8 +1,20 @@
 #include "stagra/validate/platform.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <cerrno>
+#include <dirent.h>
+
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include "text/errors.h"
+#include "text/quoting.h"
 
 namespace stagra::validate::platform {
 
@@ -56,5 +68,88 @@ bool writeAll(uint64_t channel, std::string_view bytes)
 }
 
 void endCrashesPlainly() {} // a crash ends a process by its signal
+
+OpenedFile openOnce(const std::string& path)
+{
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status
+    {
+    };
+    if (file < 0 || fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const int error = file < 0 ? errno : EINVAL;
+        if (file >= 0)
+            close(file);
+        throw text::Failure("cannot open the plug-in library " + text::quoted(path) + ": " +
+                            (error == EINVAL ? "not a regular file" : std::strerror(error)));
+    }
+    return {file, "device " + std::to_string(major(status.st_dev)) + ":" +
+                      std::to_string(minor(status.st_dev)) + ", inode " +
+                      std::to_string(status.st_ino)};
+}
+
+namespace {
+
+// Calls `visit(pid)` for each number in the folder at `path`.
+template <typename Visit>
+void forEachNumber(const char* path, Visit&& visit)
+{
+    DIR* folder = opendir(path);
+    if (folder == nullptr)
+        return;
+    while (const dirent* entry = readdir(folder)) {
+        char* end = nullptr;
+        const long number = std::strtol(entry->d_name, &end, 10);
+        if (number > 0 && *end == '\0')
+            visit(static_cast<pid_t>(number));
+    }
+    closedir(folder);
+}
+
+// A process's state, parent and session from /proc/PID/stat; false when it is gone.
+bool readStat(pid_t process, char& state, long& parent, long& session)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(process));
+    FILE* file = std::fopen(path, "r");
+    if (file == nullptr)
+        return false;
+    char line[1024];
+    const size_t got = std::fread(line, 1, sizeof line - 1, file);
+    std::fclose(file);
+    line[got] = '\0';
+    // "pid (name) state ppid pgrp session ...": the name may hold anything; read after its ')'.
+    const char* close = std::strrchr(line, ')');
+    long group = 0;
+    return close != nullptr &&
+           std::sscanf(close + 1, " %c %ld %ld %ld", &state, &parent, &group, &session) == 4;
+}
+
+} // namespace
+
+int threadsRunning()
+{
+    int count = 0;
+    forEachNumber("/proc/self/task", [&](pid_t) { ++count; });
+    return count;
+}
+
+int processesStarted()
+{
+    const pid_t self = getpid();
+    // The check's process in a namespace of its own is its second process, under its first.
+    const bool ownNamespace = self == 2 && getppid() == 1;
+    const pid_t session = getsid(0);
+    int count = 0;
+    forEachNumber("/proc", [&](pid_t process) {
+        char state = 0;
+        long parent = 0, itsSession = 0;
+        if (process == self || (ownNamespace && process == 1) ||
+            !readStat(process, state, parent, itsSession) || state == 'Z' || state == 'X')
+            return;
+        if (ownNamespace || parent == self || itsSession == session)
+            ++count;
+    });
+    return count;
+}
 
 } // namespace stagra::validate::platform

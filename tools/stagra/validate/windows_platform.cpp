@@ -5,6 +5,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 namespace stagra::validate::platform {
 
 namespace {
@@ -67,6 +69,48 @@ void endCrashesPlainly()
 {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     std::signal(SIGABRT, onAbort);
+}
+
+OpenedFile openOnce(const std::string&) { return {}; }
+
+namespace {
+
+// Calls `visit(entry)` for every entry of a snapshot of `kind`.
+template <typename Entry, typename Visit>
+void forEachEntry(DWORD kind, BOOL(WINAPI* first)(HANDLE, Entry*),
+                  BOOL(WINAPI* next)(HANDLE, Entry*), Visit&& visit)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(kind, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return;
+    Entry entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = first(snapshot, &entry); more; more = next(snapshot, &entry))
+        visit(entry);
+    CloseHandle(snapshot);
+}
+
+} // namespace
+
+int threadsRunning()
+{
+    const DWORD self = GetCurrentProcessId();
+    int count = 0;
+    forEachEntry<THREADENTRY32>(
+        TH32CS_SNAPTHREAD, Thread32First, Thread32Next,
+        [&](const THREADENTRY32& thread) { count += thread.th32OwnerProcessID == self ? 1 : 0; });
+    return count;
+}
+
+int processesStarted()
+{
+    const DWORD self = GetCurrentProcessId();
+    int count = 0;
+    forEachEntry<PROCESSENTRY32>(TH32CS_SNAPPROCESS, Process32First, Process32Next,
+                                 [&](const PROCESSENTRY32& process) {
+                                     count += process.th32ParentProcessID == self ? 1 : 0;
+                                 });
+    return count;
 }
 
 } // namespace stagra::validate::platform
