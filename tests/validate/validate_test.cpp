@@ -16,24 +16,13 @@
 #include "stagra/validate/child_process.h"
 #include "stagra/validate/kept_output.h"
 #include "stagra/validate/validate_command.h"
+#include "validator_fixture.h"
 
 using namespace stagra::validate;
 
 namespace {
 
 constexpr uint64_t Seed = 20261222;
-
-// The command beside this suite; the validator runs each check in a new process of it.
-std::string stagraProgram()
-{
-    const std::string self = refhost::executablePath();
-#if defined(_WIN32)
-    const char* name = "stagra.exe";
-#else
-    const char* name = "stagra";
-#endif
-    return self.substr(0, self.find_last_of("/\\") + 1) + name;
-}
 
 // Fewer iterations than a user runs, for a quick suite; the default where a case needs it.
 constexpr int32_t QuickIterations = 200;
@@ -238,27 +227,12 @@ TEST(ChattyPlugin, PassesWithASmallReport)
 }
 
 #if !defined(_WIN32)
-// The processes whose command line names `library`, other than this one.
-std::vector<std::string> processesNaming(const std::string& library)
-{
-    std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream file(entry.path() / "cmdline", std::ios::binary);
-        std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        if (line.find(library) != std::string::npos)
-            found.push_back(entry.path().filename().string());
-    }
-    return found;
-}
-
-// Its children would be found by their command line, so no other test runs this plug-in. Where
-// the checks have no PID namespace, the grandchild that leaves its group is found only by a
+// Where the checks have no PID namespace, the grandchild that leaves its group is found only by a
 // validator that can be its reaper, which qemu-user (7.2) does not let a program become.
 TEST(LingeringChildren, FailEachCheckThatMadeThemAndOutliveNone)
 {
     if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)
         GTEST_SKIP() << "this system lets no process reap its orphaned descendants";
-    const std::string library = refhost::libraryBesideExecutable("faulty_lingering_child");
     const auto started = std::chrono::steady_clock::now();
     const std::vector<CheckOutcome> outcomes = validate("faulty_lingering_child");
     const double seconds =
@@ -273,7 +247,7 @@ TEST(LingeringChildren, FailEachCheckThatMadeThemAndOutliveNone)
         }
     }
     EXPECT_LT(seconds, 30.0); // the children sleep for ten minutes
-    EXPECT_EQ(processesNaming(library), std::vector<std::string>{});
+    EXPECT_EQ(plantedProcesses(), std::vector<std::string>{});
 }
 #endif
 

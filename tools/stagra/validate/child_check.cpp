@@ -62,6 +62,7 @@ int runCheckInChild(const std::string& name, const CheckSettings& settings, uint
         std::fputs("stagra: the process of a check got no token or report channel\n", stderr);
         return 2;
     }
+    platform::adoptOrphans();
     threadsBefore = platform::threadsRunning();
     std::set_new_handler(onAllocationRefused);
     const std::string failure = runCheck(name, settings);

@@ -111,7 +111,30 @@ std::string handleNumber(HANDLE handle)
     return std::to_string(reinterpret_cast<uintptr_t>(handle));
 }
 
+// Per check: what its processes may commit in all, and how many may run at once.
+constexpr DWORD MostProcesses = 64;
+
+// Sets the job's limits and reads them back: Wine takes them without enforcing them.
+bool limitJob(HANDLE job, uint64_t memoryLimit)
+{
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE |
+                                              JOB_OBJECT_LIMIT_JOB_MEMORY |
+                                              JOB_OBJECT_LIMIT_ACTIVE_PROCESS;
+    limits.BasicLimitInformation.ActiveProcessLimit = MostProcesses;
+    limits.JobMemoryLimit = static_cast<SIZE_T>(memoryLimit);
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits))
+        return false;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION read{};
+    return QueryInformationJobObject(job, JobObjectExtendedLimitInformation, &read, sizeof read,
+                                     nullptr) &&
+           read.BasicLimitInformation.ActiveProcessLimit == MostProcesses &&
+           read.JobMemoryLimit == limits.JobMemoryLimit;
+}
+
 } // namespace
+
+std::string pluginInChild(const SealRequest&, const std::string& path) { return path; }
 
 ChildOutcome runChild(const std::string& program, std::vector<std::string> arguments,
                       std::chrono::milliseconds timeLimit, const CheckChannels* channels)
@@ -146,12 +169,18 @@ ChildOutcome runChild(const std::string& program, std::vector<std::string> argum
         commandLine += quoted(argument);
     }
 
-    // Every process the child starts joins its job, and ends with it.
+    // Every process the child starts joins its job, and ends with it; a check's job also limits
+    // its memory and processes.
     HANDLE job = CreateJobObjectA(nullptr, nullptr);
+    bool limited = false;
     if (job != nullptr) {
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+        if (channels != nullptr)
+            limited = limitJob(job, channels->seal.memoryLimitBytes);
+        if (!limited) {
+            JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+            limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+            SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+        }
     }
 
     STARTUPINFOA startup{};
@@ -175,6 +204,8 @@ ChildOutcome runChild(const std::string& program, std::vector<std::string> argum
     }
     // Where jobs cannot nest (or are not there at all) the child alone is ended at the end.
     const bool inJob = job != nullptr && AssignProcessToJobObject(job, process.hProcess);
+    if (inJob && limited)
+        outcome.seal.measures = JobLimits | MemoryLimit;
     ResumeThread(process.hThread);
     CloseHandle(process.hThread);
 

@@ -47,4 +47,7 @@ OpenedFile openOnce(const std::string& path);
 int threadsRunning();
 int processesStarted();
 
+// Makes this process the parent of every orphan among its descendants, so that they can be found.
+void adoptOrphans();
+
 } // namespace stagra::validate::platform

@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -133,23 +135,42 @@ int threadsRunning()
     return count;
 }
 
+void adoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+
 int processesStarted()
 {
     const pid_t self = getpid();
-    // The check's process in a namespace of its own is its second process, under its first.
+    // The check's process in a namespace of its own is its second process, under its first:
+    // every process there but those two is the plug-in's.
     const bool ownNamespace = self == 2 && getppid() == 1;
-    const pid_t session = getsid(0);
     int count = 0;
-    forEachNumber("/proc", [&](pid_t process) {
+    const auto countLive = [&](pid_t process) {
         char state = 0;
-        long parent = 0, itsSession = 0;
-        if (process == self || (ownNamespace && process == 1) ||
-            !readStat(process, state, parent, itsSession) || state == 'Z' || state == 'X')
-            return;
-        if (ownNamespace || parent == self || itsSession == session)
+        long parent = 0, session = 0;
+        if (process != self && !(ownNamespace && process == 1) &&
+            readStat(process, state, parent, session) && state != 'Z' && state != 'X')
             ++count;
+    };
+    int inNamespace = 0;
+    if (ownNamespace) {
+        forEachNumber("/proc", countLive);
+        inNamespace = count;
+        count = 0;
+    }
+    // Its children, read in one step each: as it adopts orphans, a process that outruns a scan
+    // (a chain of forks, each ending its parent) is always among them or below one of them.
+    forEachNumber("/proc/self/task", [&](pid_t thread) {
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/self/task/%d/children", static_cast<int>(thread));
+        FILE* file = std::fopen(path, "r");
+        if (file == nullptr)
+            return;
+        int child = 0;
+        while (std::fscanf(file, "%d", &child) == 1)
+            countLive(child);
+        std::fclose(file);
     });
-    return count;
+    return std::max(count, inNamespace);
 }
 
 } // namespace stagra::validate::platform

@@ -102,6 +102,8 @@ int threadsRunning()
     return count;
 }
 
+void adoptOrphans() {} // a job object holds every process a check starts
+
 int processesStarted()
 {
     const DWORD self = GetCurrentProcessId();
