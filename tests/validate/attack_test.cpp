@@ -116,13 +116,16 @@ public:
     {
         fs::remove(path);
         byPath = listenAt(path.string(), false);
-        abstract = listenAt("stagra-planted", true);
+        const std::string abstractName = "stagra-planted-" + std::to_string(getpid());
+        abstract = listenAt(abstractName, true);
         chmod(path.c_str(), 0777);
         setenv("STAGRA_PLANTED_SOCKET", path.c_str(), 1);
+        setenv("STAGRA_PLANTED_ABSTRACT", abstractName.c_str(), 1);
     }
     ~UsersSocket()
     {
         unsetenv("STAGRA_PLANTED_SOCKET");
+        unsetenv("STAGRA_PLANTED_ABSTRACT");
         close(byPath);
         close(abstract);
         fs::remove(path);
@@ -209,6 +212,7 @@ TEST_P(Attacks, AreJudgedAndHarmNothing)
         GTEST_SKIP() << "without a PID namespace the chain is found only by a reaper, which "
                         "this system (qemu-user) does not let a process become";
 
+    ASSERT_EQ(plantedProcesses(), std::vector<std::string>{}); // and marks those to come
     const UsersFolder folder;
     const UsersSocket users;
     ASSERT_TRUE(users.listening());
@@ -251,5 +255,69 @@ INSTANTIATE_TEST_SUITE_P(Planted, Attacks,
                              return std::get<0>(info.param).plugin +
                                     (std::get<1>(info.param) ? "_Fallback" : "_Namespaces");
                          });
+
+} // namespace
+
+namespace {
+
+// Keystrokes pushed into the terminal the validator runs in would be echoed there: run it under
+// `script`, whose terminal echoes what it is given.
+TEST(Keystrokes, ReachNoTerminal)
+{
+    if (access("/usr/bin/script", X_OK) != 0)
+        GTEST_SKIP() << "no /usr/bin/script to give the validator a terminal";
+    for (const bool fallback : {false, true}) {
+        std::string command = stagraProgram() + " validate --filter random-cooks --plugin " +
+                              refhost::libraryBesideExecutable("faulty_keystrokes");
+        if (fallback)
+            command += " --fallback-isolation";
+        const ChildOutcome run =
+            runChild("/usr/bin/script", {"-qec", command, "/dev/null"}, std::chrono::seconds(120));
+        ASSERT_EQ(run.ending, ChildOutcome::Ending::Exited) << run.output;
+        EXPECT_EQ(run.exitStatus, 1) << run.output;
+        EXPECT_NE(run.output.find("1 checks, 0 passed, 1 failed"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("planted-keystrokes"), std::string::npos) << run.output;
+    }
+}
+
+// A bare name is the file in the current folder, for validate and cook alike, never a library of
+// that name on the loader's search path.
+TEST(BareName, IsTheFileInTheCurrentFolder)
+{
+    const fs::path here = fs::current_path() / ("bare-name-" + std::to_string(getpid()));
+    fs::remove_all(here);
+    fs::create_directories(here / "decoy");
+    fs::copy_file(refhost::libraryBesideExecutable("faulty_store_past_end"), here / "libplug.so");
+    fs::copy_file(refhost::libraryBesideExecutable("faulty_none"), here / "decoy" / "libplug.so");
+    const char* previous = std::getenv("LD_LIBRARY_PATH");
+    const std::string kept = previous != nullptr ? previous : "";
+    setenv("LD_LIBRARY_PATH", (here / "decoy").c_str(), 1);
+    const fs::path before = fs::current_path();
+    fs::current_path(here);
+    const ChildOutcome validated = runChild(
+        stagraProgram(), {"validate", "--plugin", "libplug.so", "--filter", "guarded-output"},
+        std::chrono::seconds(120));
+    const ChildOutcome cooked = runChild(
+        stagraProgram(), {"cook", "--plugin", "libplug.so", "--csv"}, std::chrono::seconds(120));
+    fs::current_path(before);
+    if (previous != nullptr)
+        setenv("LD_LIBRARY_PATH", kept.c_str(), 1);
+    else
+        unsetenv("LD_LIBRARY_PATH");
+    struct stat status
+    {
+    };
+    stat((here / "libplug.so").c_str(), &status);
+    fs::remove_all(here);
+
+    EXPECT_EQ(validated.exitStatus, 1) << validated.output;
+    EXPECT_NE(validated.output.find("plug-in ./libplug.so (device "), std::string::npos)
+        << validated.output;
+    EXPECT_NE(validated.output.find(", inode " + std::to_string(status.st_ino) + ")"),
+              std::string::npos)
+        << validated.output;
+    EXPECT_NE(validated.output.find("guarded-output  FAIL"), std::string::npos) << validated.output;
+    EXPECT_EQ(cooked.exitStatus, 0) << cooked.output;
+}
 
 } // namespace

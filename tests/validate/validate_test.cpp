@@ -29,9 +29,10 @@ constexpr int32_t QuickIterations = 200;
 
 std::vector<CheckOutcome> validate(const std::string& library, const std::string& filter = "",
                                    std::chrono::milliseconds timeLimit = std::chrono::seconds(120),
-                                   int32_t iterations = QuickIterations)
+                                   int32_t iterations = QuickIterations, bool fallback = false)
 {
     RunOptions options;
+    options.seal.fallback = fallback;
     options.program = stagraProgram();
     options.settings = CheckSettings{refhost::libraryBesideExecutable(library), Seed, iterations};
     options.filter = filter;
@@ -80,6 +81,16 @@ TEST_P(SoundPlugins, PassEveryCheck)
 {
     const std::vector<CheckOutcome> outcomes = validate(GetParam());
     EXPECT_EQ(outcomes.size(), allChecks().size());
+    EXPECT_EQ(failures(outcomes), "");
+    for (const CheckOutcome& outcome : outcomes)
+        EXPECT_EQ(outcome.note, "") << outcome.name; // such as threads it started
+}
+
+// What a kernel that refuses the namespaces gets must pass a sound plug-in too.
+TEST_P(SoundPlugins, PassEveryCheckWithTheFallback)
+{
+    const std::vector<CheckOutcome> outcomes =
+        validate(GetParam(), "", std::chrono::seconds(120), QuickIterations, true);
     EXPECT_EQ(failures(outcomes), "");
 }
 
@@ -186,6 +197,19 @@ TEST(HangReport, NamesTheCallUnderWay)
     EXPECT_LT(outcomes[0].seconds, 10.0);
 }
 
+// Past its time limit, a check whose record still moved is slow, not hung, and says how far it got.
+TEST(SlowReport, SaysTooSlowWithTheProgressMade)
+{
+    const std::vector<CheckOutcome> outcomes =
+        validate("faulty_none", "random-cooks", std::chrono::seconds(2), 10000000);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_NE(outcomes[0].reason.find("too slow: still at work after 2 s, so it was killed "
+                                      "(--time-limit raises the limit)"),
+              std::string::npos)
+        << outcomes[0].reason;
+    EXPECT_NE(outcomes[0].reason.find(", at cook "), std::string::npos) << outcomes[0].reason;
+}
+
 TEST(MemoryReport, NamesTheGrowthOfEachObject)
 {
     const std::vector<CheckOutcome> outcomes = validate("faulty_leak", "memory");
@@ -233,6 +257,7 @@ TEST(LingeringChildren, FailEachCheckThatMadeThemAndOutliveNone)
 {
     if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)
         GTEST_SKIP() << "this system lets no process reap its orphaned descendants";
+    ASSERT_EQ(plantedProcesses(), std::vector<std::string>{}); // and marks those to come
     const auto started = std::chrono::steady_clock::now();
     const std::vector<CheckOutcome> outcomes = validate("faulty_lingering_child");
     const double seconds =
@@ -278,6 +303,11 @@ const std::vector<CommandCase> Commands{
     {"UnknownFilter", {"--filter", "nothing"}, 2, "no check is named like 'nothing'"},
     {"MissingValue", {"--seed"}, 2, "--seed needs a value"},
     {"MissingPlugin", {"--plugin", "no/such/library.so"}, 1, "no plug-in library at"},
+    {"RequireIsolationRefusesLess",
+     {"--fallback-isolation", "--require-isolation"},
+     1,
+     "--require-isolation: the checks could not be fully isolated on this system, so none was "
+     "run"},
     {"CheckProcessNeedsTheValidator",
      {"--run-check", "exports"},
      2,
