@@ -41,6 +41,7 @@ struct OpenedFile
 };
 // Throws text::Failure when the file cannot be opened or is not a regular file.
 OpenedFile openOnce(const std::string& path);
+void closeFile(const OpenedFile& file);
 
 // The threads of this process, and the processes it started that still run (in a PID namespace of
 // its own, every other process there but the first).

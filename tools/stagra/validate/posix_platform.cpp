@@ -89,6 +89,12 @@ OpenedFile openOnce(const std::string& path)
                       std::to_string(status.st_ino)};
 }
 
+void closeFile(const OpenedFile& file)
+{
+    if (file.descriptor >= 0)
+        close(file.descriptor);
+}
+
 namespace {
 
 // Calls `visit(pid)` for each number in the folder at `path`.

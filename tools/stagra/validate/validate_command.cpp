@@ -268,8 +268,15 @@ std::vector<Check> selectedChecks(const std::string& filter)
     return selected;
 }
 
-std::vector<CheckOutcome> runChecks(const RunOptions& options)
+std::vector<CheckOutcome> runChecks(const RunOptions& given)
 {
+    // A caller that has not opened the plug-in has it opened here, once for every check.
+    RunOptions options = given;
+    platform::OpenedFile opened;
+    if (options.seal.pluginDescriptor < 0) {
+        opened = platform::openOnce(options.settings.pluginPath);
+        options.seal.pluginDescriptor = opened.descriptor;
+    }
     const CheckSettings& settings = options.settings;
     std::vector<CheckOutcome> outcomes;
     const std::vector<Check> checks = selectedChecks(options.filter);
@@ -293,6 +300,7 @@ std::vector<CheckOutcome> runChecks(const RunOptions& options)
     }
     if (options.progress)
         options.progress(outcomes.size(), checks.size());
+    platform::closeFile(opened);
     return outcomes;
 }
 

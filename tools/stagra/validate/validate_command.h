@@ -44,7 +44,8 @@ struct RunOptions
 // The checks `filter` selects, in their order.
 std::vector<Check> selectedChecks(const std::string& filter);
 
-// Runs each selected check in a new process of `options.program`.
+// Runs each selected check in a new process of `options.program`, each loading the one plug-in
+// file `options.seal.pluginDescriptor` holds open, or that this opens once from its path.
 std::vector<CheckOutcome> runChecks(const RunOptions& options);
 
 // What `stagra validate` is asked, as its command line gives it.

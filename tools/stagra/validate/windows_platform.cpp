@@ -72,6 +72,7 @@ void endCrashesPlainly()
 }
 
 OpenedFile openOnce(const std::string&) { return {}; }
+void closeFile(const OpenedFile&) {}
 
 namespace {
 
