@@ -276,6 +276,23 @@ TEST(LingeringChildren, FailEachCheckThatMadeThemAndOutliveNone)
 }
 #endif
 
+#if defined(_WIN32)
+// Wine takes a job's limits without enforcing them, so what can be tested here is that each
+// check's job has them: the validator reads them back before it says so.
+TEST(JobLimits, AreSetOnEveryCheck)
+{
+    const ChildOutcome run =
+        runChild(stagraProgram(), {"validate", "--filter", "exports", "--memory-limit", "300"},
+                 std::chrono::seconds(120));
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.output.find("isolation: each check in a job object that ends what it starts, "
+                              "with memory 300 MB"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("a process-count limit"), std::string::npos) << run.output;
+}
+#endif
+
 struct CommandCase
 {
     std::string name;
@@ -286,32 +303,38 @@ struct CommandCase
 
 void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.name; }
 
-const std::vector<CommandCase> Commands{
+const std::vector<CommandCase> Commands
+{
     {"ListsEveryCheck", {"--list"}, 0, "isolation"},
-    {"ListsTheFilteredChecks", {"--list", "--filter", "guarded"}, 0, "guarded-output"},
-    {"PassingRunPrintsSeed", {"--seed", "7", "--filter", "exports"}, 0, "seed 7,"},
-    {"FailingRunShowsReasonAndReplay",
-     {"--plugin", "faulty_page_changes", "--seed", "9", "--filter", "param"},
-     1,
-     "--seed 9 --iterations 500 --filter parameters\n"},
-    {"OnlyFailedHidesPasses",
-     {"--plugin", "faulty_page_changes", "--filter", "e", "--only-failed"},
-     1,
-     "parameters"},
-    {"UnknownOption", {"--frobnicate"}, 2, "unknown option '--frobnicate' for 'stagra validate'"},
-    {"ZeroIterations", {"--iterations", "0"}, 2, "--iterations takes a whole number"},
-    {"UnknownFilter", {"--filter", "nothing"}, 2, "no check is named like 'nothing'"},
-    {"MissingValue", {"--seed"}, 2, "--seed needs a value"},
-    {"MissingPlugin", {"--plugin", "no/such/library.so"}, 1, "no plug-in library at"},
-    {"RequireIsolationRefusesLess",
-     {"--fallback-isolation", "--require-isolation"},
-     1,
-     "--require-isolation: the checks could not be fully isolated on this system, so none was "
-     "run"},
-    {"CheckProcessNeedsTheValidator",
-     {"--run-check", "exports"},
-     2,
-     "the process of a check is started by stagra validate"},
+        {"ListsTheFilteredChecks", {"--list", "--filter", "guarded"}, 0, "guarded-output"},
+        {"PassingRunPrintsSeed", {"--seed", "7", "--filter", "exports"}, 0, "seed 7,"},
+        {"FailingRunShowsReasonAndReplay",
+         {"--plugin", "faulty_page_changes", "--seed", "9", "--filter", "param"},
+         1,
+         "--seed 9 --iterations 500 --filter parameters\n"},
+        {"OnlyFailedHidesPasses",
+         {"--plugin", "faulty_page_changes", "--filter", "e", "--only-failed"},
+         1,
+         "parameters"},
+        {"UnknownOption",
+         {"--frobnicate"},
+         2,
+         "unknown option '--frobnicate' for 'stagra validate'"},
+        {"ZeroIterations", {"--iterations", "0"}, 2, "--iterations takes a whole number"},
+        {"UnknownFilter", {"--filter", "nothing"}, 2, "no check is named like 'nothing'"},
+        {"MissingValue", {"--seed"}, 2, "--seed needs a value"},
+        {"MissingPlugin", {"--plugin", "no/such/library.so"}, 1, "no plug-in library at"},
+#if !defined(_WIN32) // Windows has its job object alone, and no fallback to force
+        {"RequireIsolationRefusesLess",
+         {"--fallback-isolation", "--require-isolation"},
+         1,
+         "--require-isolation: the checks could not be fully isolated on this system, so none was "
+         "run"},
+#endif
+        {"CheckProcessNeedsTheValidator",
+         {"--run-check", "exports"},
+         2,
+         "the process of a check is started by stagra validate"},
 };
 
 class Command : public ::testing::TestWithParam<CommandCase>

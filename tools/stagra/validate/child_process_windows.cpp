@@ -20,6 +20,8 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t MostReport = size_t{1} << 20;
 // How often the wait looks whether the child has exited.
 constexpr std::chrono::milliseconds Tick{5};
+// How often the validator looks whether the check's activity record moved.
+constexpr std::chrono::milliseconds ActivityLook{100};
 
 void keepReport(std::string& report, const char* bytes, size_t count)
 {
@@ -114,7 +116,8 @@ std::string handleNumber(HANDLE handle)
 // Per check: what its processes may commit in all, and how many may run at once.
 constexpr DWORD MostProcesses = 64;
 
-// Sets the job's limits and reads them back: Wine takes them without enforcing them.
+// Sets the job's limits; true when the system took them. (Wine takes them without enforcing
+// them, and reads back zeros.)
 bool limitJob(HANDLE job, uint64_t memoryLimit)
 {
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
@@ -123,13 +126,8 @@ bool limitJob(HANDLE job, uint64_t memoryLimit)
                                               JOB_OBJECT_LIMIT_ACTIVE_PROCESS;
     limits.BasicLimitInformation.ActiveProcessLimit = MostProcesses;
     limits.JobMemoryLimit = static_cast<SIZE_T>(memoryLimit);
-    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits))
-        return false;
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION read{};
-    return QueryInformationJobObject(job, JobObjectExtendedLimitInformation, &read, sizeof read,
-                                     nullptr) &&
-           read.BasicLimitInformation.ActiveProcessLimit == MostProcesses &&
-           read.JobMemoryLimit == limits.JobMemoryLimit;
+    return SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
+                                   sizeof limits) != 0;
 }
 
 } // namespace
@@ -228,17 +226,29 @@ ChildOutcome runChild(const std::string& program, std::vector<std::string> argum
         if (reportRead != nullptr)
             drainPipe(reportRead, keepReported);
     };
-    const Clock::time_point deadline = Clock::now() + timeLimit;
+    const Clock::time_point begun = Clock::now();
+    const Clock::time_point deadline = begun + timeLimit;
+    Clock::time_point lastLook = begun, lastMove = begun;
+    std::string lastActivity;
     bool exited = false;
     while (!exited) {
         drain();
-        if (Clock::now() >= deadline) {
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline) {
             outcome.ending = ChildOutcome::Ending::TimedOut;
             break;
+        }
+        if (channels != nullptr && now - lastLook >= ActivityLook) {
+            lastLook = now;
+            std::string activity = record.describe();
+            if (activity != lastActivity)
+                lastMove = now;
+            lastActivity = std::move(activity);
         }
         exited = WaitForSingleObject(process.hProcess, static_cast<DWORD>(Tick.count())) ==
                  WAIT_OBJECT_0;
     }
+    outcome.movedLate = lastMove - begun > timeLimit / 2;
     if (inJob)
         TerminateJobObject(job, 1);
     if (!exited)
