@@ -287,7 +287,7 @@ TEST(BareName, IsTheFileInTheCurrentFolder)
     const fs::path here = fs::current_path() / ("bare-name-" + std::to_string(getpid()));
     fs::remove_all(here);
     fs::create_directories(here / "decoy");
-    fs::copy_file(refhost::libraryBesideExecutable("faulty_store_past_end"), here / "libplug.so");
+    fs::copy_file(refhost::libraryBesideExecutable("faulty_exit_on_nan"), here / "libplug.so");
     fs::copy_file(refhost::libraryBesideExecutable("faulty_none"), here / "decoy" / "libplug.so");
     const char* previous = std::getenv("LD_LIBRARY_PATH");
     const std::string kept = previous != nullptr ? previous : "";
@@ -295,7 +295,7 @@ TEST(BareName, IsTheFileInTheCurrentFolder)
     const fs::path before = fs::current_path();
     fs::current_path(here);
     const ChildOutcome validated = runChild(
-        stagraProgram(), {"validate", "--plugin", "libplug.so", "--filter", "guarded-output"},
+        stagraProgram(), {"validate", "--plugin", "libplug.so", "--filter", "random-cooks"},
         std::chrono::seconds(120));
     const ChildOutcome cooked = runChild(
         stagraProgram(), {"cook", "--plugin", "libplug.so", "--csv"}, std::chrono::seconds(120));
@@ -316,8 +316,9 @@ TEST(BareName, IsTheFileInTheCurrentFolder)
     EXPECT_NE(validated.output.find(", inode " + std::to_string(status.st_ino) + ")"),
               std::string::npos)
         << validated.output;
-    EXPECT_NE(validated.output.find("guarded-output  FAIL"), std::string::npos) << validated.output;
-    EXPECT_EQ(cooked.exitStatus, 0) << cooked.output;
+    EXPECT_NE(validated.output.find("random-cooks    FAIL"), std::string::npos) << validated.output;
+    // The decoy cooks a NaN level to NaN; the file here ends the process in its cook.
+    EXPECT_EQ(cooked.output.find("nan"), std::string::npos) << cooked.output;
 }
 
 } // namespace
