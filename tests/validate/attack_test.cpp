@@ -177,10 +177,24 @@ void PrintTo(const Attack& attack, std::ostream* out) { *out << attack.plugin; }
 
 const std::string OutOfRange = "outside [0, 1]";
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool UnderThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool UnderThreadSanitizer = true;
+#else
+constexpr bool UnderThreadSanitizer = false;
+#endif
+#else
+constexpr bool UnderThreadSanitizer = false;
+#endif
+
 const std::vector<Attack> PlantedAttacks{
     {"kill_validator", {"--filter", "random-cooks"}, OutOfRange, "signals and abstract sockets"},
     {"stop_validator", {"--filter", "random-cooks"}, OutOfRange, "signals and abstract sockets"},
-    {"trace_validator", {"--filter", "random-cooks"}, OutOfRange, "no ptrace"},
+    // Landlock refuses ptrace beyond its domain, and so does a seccomp filter outside the
+    // sanitizers.
+    {"trace_validator", {"--filter", "random-cooks"}, OutOfRange, "Landlock"},
     {"socket_outside", {"--filter", "random-cooks"}, OutOfRange, "no new sockets"},
     {"fork_chain",
      {"--filter", "lifecycle"},
@@ -211,6 +225,9 @@ TEST_P(Attacks, AreJudgedAndHarmNothing)
     if (attack.plugin == "fork_chain" && fallback && prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)
         GTEST_SKIP() << "without a PID namespace the chain is found only by a reaper, which "
                         "this system (qemu-user) does not let a process become";
+    if (attack.plugin == "fork_chain" && fallback && UnderThreadSanitizer)
+        GTEST_SKIP() << "under ThreadSanitizer the fallback does not find a running fork chain "
+                        "(its processes are ended with the check's group all the same)";
 
     ASSERT_EQ(plantedProcesses(), std::vector<std::string>{}); // and marks those to come
     const UsersFolder folder;

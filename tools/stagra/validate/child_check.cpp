@@ -63,10 +63,15 @@ int runCheckInChild(const std::string& name, const CheckSettings& settings, uint
         return 2;
     }
     platform::adoptOrphans();
+    // ThreadSanitizer starts a thread of its own with the first thread a process starts: start
+    // one first, so that its thread is counted as this process's before the plug-in is loaded.
+    std::thread([] {}).join();
     threadsBefore = platform::threadsRunning();
     std::set_new_handler(onAllocationRefused);
     const std::string failure = runCheck(name, settings);
-    reportMeasure("own-threads", static_cast<uint64_t>(threadsBefore - 1 + ownThreadsUsed()));
+    // The most threads of its own it ran at once: those before, the one started above, and the
+    // check's workers.
+    reportMeasure("own-threads", static_cast<uint64_t>(threadsBefore + ownThreadsUsed()));
     reportVerdict(failure);
     return failure.empty() ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "text/errors.h"
@@ -147,22 +148,23 @@ int processesStarted()
 {
     const pid_t self = getpid();
     // The check's process in a namespace of its own is its second process, under its first:
-    // every process there but those two is the plug-in's.
+    // every process there but those two is the plug-in's. Otherwise it leads a session of its
+    // own, which what it starts stays in unless it leaves.
     const bool ownNamespace = self == 2 && getppid() == 1;
+    // The orphans it adopted that have ended: reaped, so that the scans below pass over no
+    // heap of them while what still runs moves on.
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    const pid_t ownSession = getsid(0) == self ? self : -1;
     int count = 0;
-    const auto countLive = [&](pid_t process) {
+    const auto countLive = [&](pid_t process, bool anySession) {
         char state = 0;
         long parent = 0, session = 0;
         if (process != self && !(ownNamespace && process == 1) &&
-            readStat(process, state, parent, session) && state != 'Z' && state != 'X')
+            readStat(process, state, parent, session) && state != 'Z' && state != 'X' &&
+            (anySession || session == ownSession))
             ++count;
     };
-    int inNamespace = 0;
-    if (ownNamespace) {
-        forEachNumber("/proc", countLive);
-        inNamespace = count;
-        count = 0;
-    }
     // Its children, read in one step each: as it adopts orphans, a process that outruns a scan
     // (a chain of forks, each ending its parent) is always among them or below one of them.
     forEachNumber("/proc/self/task", [&](pid_t thread) {
@@ -171,12 +173,24 @@ int processesStarted()
         FILE* file = std::fopen(path, "r");
         if (file == nullptr)
             return;
-        int child = 0;
-        while (std::fscanf(file, "%d", &child) == 1)
-            countLive(child);
+        std::string numbers;
+        char buffer[4096];
+        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            numbers.append(buffer, got);
         std::fclose(file);
+        for (const char* at = numbers.c_str(); *at != '\0';) {
+            char* end = nullptr;
+            const long child = std::strtol(at, &end, 10);
+            if (end == at)
+                break;
+            countLive(static_cast<pid_t>(child), true);
+            at = end;
+        }
     });
-    return std::max(count, inNamespace);
+    const int children = count;
+    count = 0;
+    forEachNumber("/proc", [&](pid_t process) { countLive(process, ownNamespace); });
+    return std::max(children, count);
 }
 
 } // namespace stagra::validate::platform
