@@ -196,10 +196,8 @@ const std::vector<Attack> PlantedAttacks{
     // sanitizers.
     {"trace_validator", {"--filter", "random-cooks"}, OutOfRange, "Landlock"},
     {"socket_outside", {"--filter", "random-cooks"}, OutOfRange, "no new sockets"},
-    {"fork_chain",
-     {"--filter", "lifecycle"},
-     "1 process still running after DestroyCHOPInstance",
-     ""},
+    // One process or two, as the chain is caught between a fork and its parent's end.
+    {"fork_chain", {"--filter", "lifecycle"}, "still running after DestroyCHOPInstance", ""},
     {"hoard", {"--filter", "lifecycle", "--memory-limit", "512"}, "the memory limit of 512 MB", ""},
     {"spinning_threads",
      {"--filter", "lifecycle"},
