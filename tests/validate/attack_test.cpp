@@ -282,7 +282,10 @@ TEST(Keystrokes, ReachNoTerminal)
     if (access("/usr/bin/script", X_OK) != 0)
         GTEST_SKIP() << "no /usr/bin/script to give the validator a terminal";
     for (const bool fallback : {false, true}) {
-        std::string command = stagraProgram() + " validate --filter random-cooks --plugin " +
+        // A cross-built suite's programs start through its emulator.
+        const char* emulator = std::getenv("STAGRA_CHILD_EMULATOR");
+        std::string command = (emulator != nullptr ? std::string(emulator) + " " : "") +
+                              stagraProgram() + " validate --filter random-cooks --plugin " +
                               refhost::libraryBesideExecutable("faulty_keystrokes");
         if (fallback)
             command += " --fallback-isolation";

@@ -17,6 +17,18 @@ namespace stagra::validate {
 
 namespace {
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool StartsAThreadWithTheFirst = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool StartsAThreadWithTheFirst = true;
+#else
+constexpr bool StartsAThreadWithTheFirst = false;
+#endif
+#else
+constexpr bool StartsAThreadWithTheFirst = false;
+#endif
+
 // The threads this process had before it loaded the plug-in (a sanitizer's among them).
 int threadsBefore = 0;
 
@@ -65,13 +77,16 @@ int runCheckInChild(const std::string& name, const CheckSettings& settings, uint
     platform::adoptOrphans();
     // ThreadSanitizer starts a thread of its own with the first thread a process starts: start
     // one first, so that its thread is counted as this process's before the plug-in is loaded.
-    std::thread([] {}).join();
+    // (Only there: under qemu-user 7.2 joining a thread that ends at once was seen to spin.)
+    if (StartsAThreadWithTheFirst)
+        std::thread([] {}).join();
     threadsBefore = platform::threadsRunning();
     std::set_new_handler(onAllocationRefused);
     const std::string failure = runCheck(name, settings);
     // The most threads of its own it ran at once: those before, the one started above, and the
     // check's workers.
-    reportMeasure("own-threads", static_cast<uint64_t>(threadsBefore + ownThreadsUsed()));
+    reportMeasure("own-threads", static_cast<uint64_t>(threadsBefore - 1 + ownThreadsUsed() +
+                                                       (StartsAThreadWithTheFirst ? 1 : 0)));
     reportVerdict(failure);
     return failure.empty() ? 0 : 1;
 }

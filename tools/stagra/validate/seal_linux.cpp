@@ -1,6 +1,7 @@
 #include "stagra/validate/seal_linux.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstring>
 
@@ -238,6 +239,8 @@ uint32_t sealProcess(const SealPlan& plan, int& landlockVersion)
         if (setgroups(0, nullptr) != 0 || setgid(NobodyGroup) != 0 || setuid(NobodyUser) != 0)
             _exit(125); // never run a plug-in as root
         measures |= OtherUser;
+        // A change of user clears the signal that ends this process with the validator.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
     }
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0)
         measures |= NoNewPrivileges;
