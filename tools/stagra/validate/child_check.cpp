@@ -95,15 +95,19 @@ void failWhenLeftRunning()
 {
     if (threadsBefore == 0)
         return; // not a check's process
-    // A thread just joined may take a moment to leave the system's list.
+    // A thread just joined may take a moment to leave the system's list, while a process that
+    // keeps moving on (a fork chain) may slip past one look: threads are looked at until none is
+    // left, processes at least five times.
     int threads = 0, processes = 0;
     for (int look = 0; look < 20; ++look) {
         threads = platform::threadsRunning() - threadsBefore;
-        processes = platform::processesStarted();
-        if (threads <= 0 && processes <= 0)
-            return;
+        processes = std::max(processes, platform::processesStarted());
+        if (threads <= 0 && look >= 4)
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    if (threads <= 0 && processes <= 0)
+        return;
     std::string left;
     if (threads > 0)
         left = text::counted(threads, "thread");
