@@ -20,6 +20,7 @@
 
 #include "refhost/plugin_library.h"
 #include "stagra/validate/child_process.h"
+#include "stagra/validate/sealing.h"
 #include "validator_fixture.h"
 
 using namespace stagra::validate;
@@ -177,18 +178,6 @@ void PrintTo(const Attack& attack, std::ostream* out) { *out << attack.plugin; }
 
 const std::string OutOfRange = "outside [0, 1]";
 
-#if defined(__SANITIZE_THREAD__)
-constexpr bool UnderThreadSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool UnderThreadSanitizer = true;
-#else
-constexpr bool UnderThreadSanitizer = false;
-#endif
-#else
-constexpr bool UnderThreadSanitizer = false;
-#endif
-
 const std::vector<Attack> PlantedAttacks{
     {"kill_validator", {"--filter", "random-cooks"}, OutOfRange, "signals and abstract sockets"},
     {"stop_validator", {"--filter", "random-cooks"}, OutOfRange, "signals and abstract sockets"},
@@ -223,7 +212,7 @@ TEST_P(Attacks, AreJudgedAndHarmNothing)
     if (attack.plugin == "fork_chain" && fallback && prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)
         GTEST_SKIP() << "without a PID namespace the chain is found only by a reaper, which "
                         "this system (qemu-user) does not let a process become";
-    if (attack.plugin == "fork_chain" && fallback && UnderThreadSanitizer)
+    if (attack.plugin == "fork_chain" && fallback && underThreadSanitizer())
         GTEST_SKIP() << "under ThreadSanitizer the fallback does not find a running fork chain "
                         "(its processes are ended with the check's group all the same)";
 

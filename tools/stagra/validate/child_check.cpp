@@ -11,23 +11,12 @@
 #include "stagra/validate/activity_record.h"
 #include "stagra/validate/platform.h"
 #include "stagra/validate/report_channel.h"
+#include "stagra/validate/sealing.h"
 #include "text/counts.h"
 
 namespace stagra::validate {
 
 namespace {
-
-#if defined(__SANITIZE_THREAD__)
-constexpr bool StartsAThreadWithTheFirst = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool StartsAThreadWithTheFirst = true;
-#else
-constexpr bool StartsAThreadWithTheFirst = false;
-#endif
-#else
-constexpr bool StartsAThreadWithTheFirst = false;
-#endif
 
 // The threads this process had before it loaded the plug-in (a sanitizer's among them).
 int threadsBefore = 0;
@@ -78,7 +67,7 @@ int runCheckInChild(const std::string& name, const CheckSettings& settings, uint
     // ThreadSanitizer starts a thread of its own with the first thread a process starts: start
     // one first, so that its thread is counted as this process's before the plug-in is loaded.
     // (Only there: under qemu-user 7.2 joining a thread that ends at once was seen to spin.)
-    if (StartsAThreadWithTheFirst)
+    if (underThreadSanitizer())
         std::thread([] {}).join();
     threadsBefore = platform::threadsRunning();
     std::set_new_handler(onAllocationRefused);
@@ -86,7 +75,7 @@ int runCheckInChild(const std::string& name, const CheckSettings& settings, uint
     // The most threads of its own it ran at once: those before, the one started above, and the
     // check's workers.
     reportMeasure("own-threads", static_cast<uint64_t>(threadsBefore - 1 + ownThreadsUsed() +
-                                                       (StartsAThreadWithTheFirst ? 1 : 0)));
+                                                       (underThreadSanitizer() ? 1 : 0)));
     reportVerdict(failure);
     return failure.empty() ? 0 : 1;
 }

@@ -36,6 +36,21 @@ bool underSanitizers()
 #endif
 }
 
+bool underThreadSanitizer()
+{
+#if defined(__SANITIZE_THREAD__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
 bool fullySealed(const SealOutcome& outcome) { return has(outcome, Full); }
 
 std::vector<std::string> describeIsolation(const SealOutcome& outcome, const SealRequest& request)

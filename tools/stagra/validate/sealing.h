@@ -24,31 +24,36 @@ struct SealRequest
 };
 
 // The measures a check's process got, one bit each.
-inline constexpr uint32_t OwnSession = 1u << 0; // setsid: no controlling terminal
-inline constexpr uint32_t UserNamespace =
-    1u << 1; // as a user: the namespace that lets it take the others
-inline constexpr uint32_t PidNamespace =
-    1u << 2; // no other process to signal, trace or read; all end with it
-inline constexpr uint32_t NetworkNamespace = 1u << 3; // no network, no abstract sockets
-inline constexpr uint32_t ReadOnlyTree = 1u
-                                         << 4; // a mount namespace with every file system read-only
-inline constexpr uint32_t PrivateFolders =
-    1u << 5; // /tmp, /run, /dev/shm and $XDG_RUNTIME_DIR empty and its own
-inline constexpr uint32_t FreshFolder = 1u << 6; // a fresh, empty working folder of limited size
-inline constexpr uint32_t OtherUser = 1u << 7;   // as root: dropped to an unprivileged user
+// setsid: no controlling terminal.
+inline constexpr uint32_t OwnSession = 1u << 0;
+// As a user: the namespace that lets it take the others.
+inline constexpr uint32_t UserNamespace = 1u << 1;
+// No other process to signal, trace or read; all end with it.
+inline constexpr uint32_t PidNamespace = 1u << 2;
+// No network, no abstract sockets.
+inline constexpr uint32_t NetworkNamespace = 1u << 3;
+// A mount namespace with every file system read-only.
+inline constexpr uint32_t ReadOnlyTree = 1u << 4;
+// /tmp, /run, /dev/shm and $XDG_RUNTIME_DIR empty and its own.
+inline constexpr uint32_t PrivateFolders = 1u << 5;
+// A fresh, empty working folder of limited size.
+inline constexpr uint32_t FreshFolder = 1u << 6;
+// As root: dropped to an unprivileged user.
+inline constexpr uint32_t OtherUser = 1u << 7;
 inline constexpr uint32_t NoNewPrivileges = 1u << 8;
-inline constexpr uint32_t SocketFilter =
-    1u << 9; // seccomp: no new sockets, no io_uring, no keystrokes into a tty
-inline constexpr uint32_t TraceFilter =
-    1u << 10; // seccomp: no ptrace (not under the sanitizers, which need it)
-inline constexpr uint32_t Landlock = 1u << 11; // writes only beneath the working folder
-inline constexpr uint32_t LandlockScope =
-    1u << 12; // no signals or abstract sockets beyond its own processes
-inline constexpr uint32_t MemoryLimit =
-    1u << 13; // RLIMIT_AS; under the sanitizers the validator watches its memory
+// Seccomp: no new sockets, no io_uring, no keystrokes into a tty.
+inline constexpr uint32_t SocketFilter = 1u << 9;
+// Seccomp: no ptrace (not under the sanitizers, which need it).
+inline constexpr uint32_t TraceFilter = 1u << 10;
+// Writes only beneath the working folder.
+inline constexpr uint32_t Landlock = 1u << 11;
+// No signals or abstract sockets beyond its own processes.
+inline constexpr uint32_t LandlockScope = 1u << 12;
+// RLIMIT_AS; under the sanitizers the validator watches its memory.
+inline constexpr uint32_t MemoryLimit = 1u << 13;
 inline constexpr uint32_t CpuLimit = 1u << 14;
-inline constexpr uint32_t JobLimits =
-    1u << 15; // Windows: a job object with memory and process-count limits
+// Windows: a job object with memory and process-count limits.
+inline constexpr uint32_t JobLimits = 1u << 15;
 
 // What the validator read of a check's sealing.
 struct SealOutcome
@@ -67,5 +72,8 @@ std::vector<std::string> describeIsolation(const SealOutcome& outcome, const Sea
 // Whether the validator was built with a sanitizer that reserves large address ranges or traces
 // its own threads (AddressSanitizer, LeakSanitizer, ThreadSanitizer).
 bool underSanitizers();
+// Whether it was built with ThreadSanitizer, which starts a thread of its own with the first
+// thread a process starts.
+bool underThreadSanitizer();
 
 } // namespace stagra::validate
