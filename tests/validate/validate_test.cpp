@@ -323,6 +323,10 @@ const std::vector<CommandCase> Commands
         {"ZeroIterations", {"--iterations", "0"}, 2, "--iterations takes a whole number"},
         {"UnknownFilter", {"--filter", "nothing"}, 2, "no check is named like 'nothing'"},
         {"MissingValue", {"--seed"}, 2, "--seed needs a value"},
+        {"MemoryLimitTooSmall",
+         {"--memory-limit", "8"},
+         2,
+         "--memory-limit takes a whole number from 16"},
         {"MissingPlugin", {"--plugin", "no/such/library.so"}, 1, "no plug-in library at"},
 #if !defined(_WIN32) // Windows has its job object alone, and no fallback to force
         {"RequireIsolationRefusesLess",
