@@ -16,6 +16,7 @@
 #include "stagra/validate/child_process.h"
 #include "stagra/validate/kept_output.h"
 #include "stagra/validate/validate_command.h"
+#include "validator_fixture.h"
 
 using namespace stagra::validate;
 
@@ -23,26 +24,15 @@ namespace {
 
 constexpr uint64_t Seed = 20261222;
 
-// The command beside this suite; the validator runs each check in a new process of it.
-std::string stagraProgram()
-{
-    const std::string self = refhost::executablePath();
-#if defined(_WIN32)
-    const char* name = "stagra.exe";
-#else
-    const char* name = "stagra";
-#endif
-    return self.substr(0, self.find_last_of("/\\") + 1) + name;
-}
-
 // Fewer iterations than a user runs, for a quick suite; the default where a case needs it.
 constexpr int32_t QuickIterations = 200;
 
 std::vector<CheckOutcome> validate(const std::string& library, const std::string& filter = "",
                                    std::chrono::milliseconds timeLimit = std::chrono::seconds(120),
-                                   int32_t iterations = QuickIterations)
+                                   int32_t iterations = QuickIterations, bool fallback = false)
 {
     RunOptions options;
+    options.seal.fallback = fallback;
     options.program = stagraProgram();
     options.settings = CheckSettings{refhost::libraryBesideExecutable(library), Seed, iterations};
     options.filter = filter;
@@ -91,6 +81,16 @@ TEST_P(SoundPlugins, PassEveryCheck)
 {
     const std::vector<CheckOutcome> outcomes = validate(GetParam());
     EXPECT_EQ(outcomes.size(), allChecks().size());
+    EXPECT_EQ(failures(outcomes), "");
+    for (const CheckOutcome& outcome : outcomes)
+        EXPECT_EQ(outcome.note, "") << outcome.name; // such as threads it started
+}
+
+// What a kernel that refuses the namespaces gets must pass a sound plug-in too.
+TEST_P(SoundPlugins, PassEveryCheckWithTheFallback)
+{
+    const std::vector<CheckOutcome> outcomes =
+        validate(GetParam(), "", std::chrono::seconds(120), QuickIterations, true);
     EXPECT_EQ(failures(outcomes), "");
 }
 
@@ -197,6 +197,19 @@ TEST(HangReport, NamesTheCallUnderWay)
     EXPECT_LT(outcomes[0].seconds, 10.0);
 }
 
+// Past its time limit, a check whose record still moved is slow, not hung, and says how far it got.
+TEST(SlowReport, SaysTooSlowWithTheProgressMade)
+{
+    const std::vector<CheckOutcome> outcomes =
+        validate("faulty_none", "random-cooks", std::chrono::seconds(2), 10000000);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_NE(outcomes[0].reason.find("too slow: still at work after 2 s, so it was killed "
+                                      "(--time-limit raises the limit)"),
+              std::string::npos)
+        << outcomes[0].reason;
+    EXPECT_NE(outcomes[0].reason.find(", at cook "), std::string::npos) << outcomes[0].reason;
+}
+
 TEST(MemoryReport, NamesTheGrowthOfEachObject)
 {
     const std::vector<CheckOutcome> outcomes = validate("faulty_leak", "memory");
@@ -238,34 +251,45 @@ TEST(ChattyPlugin, PassesWithASmallReport)
 }
 
 #if !defined(_WIN32)
-// The processes whose command line names `library`, other than this one.
-std::vector<std::string> processesNaming(const std::string& library)
-{
-    std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream file(entry.path() / "cmdline", std::ios::binary);
-        std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        if (line.find(library) != std::string::npos)
-            found.push_back(entry.path().filename().string());
-    }
-    return found;
-}
-
-// Its children would be found by their command line, so no other test runs this plug-in. The
-// grandchild that leaves its group is found only by a validator that can be its reaper, which
-// qemu-user (7.2) does not let a program become.
-TEST(LingeringChildren, NeitherStretchTheRunNorOutliveIt)
+// Where the checks have no PID namespace, the grandchild that leaves its group is found only by a
+// validator that can be its reaper, which qemu-user (7.2) does not let a program become.
+TEST(LingeringChildren, FailEachCheckThatMadeThemAndOutliveNone)
 {
     if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)
         GTEST_SKIP() << "this system lets no process reap its orphaned descendants";
-    const std::string library = refhost::libraryBesideExecutable("faulty_lingering_child");
+    ASSERT_EQ(plantedProcesses(), std::vector<std::string>{}); // and marks those to come
     const auto started = std::chrono::steady_clock::now();
     const std::vector<CheckOutcome> outcomes = validate("faulty_lingering_child");
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_EQ(failures(outcomes), "");
+    for (const CheckOutcome& outcome : outcomes) {
+        const bool makesObjects = outcome.name != "exports" && outcome.name != "description";
+        EXPECT_EQ(outcome.passed, !makesObjects) << outcome.name << ": " << outcome.reason;
+        if (makesObjects) {
+            EXPECT_NE(outcome.reason.find("2 processes still running after DestroyCHOPInstance"),
+                      std::string::npos)
+                << outcome.reason;
+        }
+    }
     EXPECT_LT(seconds, 30.0); // the children sleep for ten minutes
-    EXPECT_EQ(processesNaming(library), std::vector<std::string>{});
+    EXPECT_EQ(plantedProcesses(), std::vector<std::string>{});
+}
+#endif
+
+#if defined(_WIN32)
+// Wine takes a job's limits without enforcing them, so what can be tested here is that each
+// check's job has them: the validator reads them back before it says so.
+TEST(JobLimits, AreSetOnEveryCheck)
+{
+    const ChildOutcome run =
+        runChild(stagraProgram(), {"validate", "--filter", "exports", "--memory-limit", "300"},
+                 std::chrono::seconds(120));
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.output.find("isolation: each check in a job object that ends what it starts, "
+                              "with memory 300 MB"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("a process-count limit"), std::string::npos) << run.output;
 }
 #endif
 
@@ -279,27 +303,42 @@ struct CommandCase
 
 void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.name; }
 
-const std::vector<CommandCase> Commands{
+const std::vector<CommandCase> Commands
+{
     {"ListsEveryCheck", {"--list"}, 0, "isolation"},
-    {"ListsTheFilteredChecks", {"--list", "--filter", "guarded"}, 0, "guarded-output"},
-    {"PassingRunPrintsSeed", {"--seed", "7", "--filter", "exports"}, 0, "seed 7,"},
-    {"FailingRunShowsReasonAndReplay",
-     {"--plugin", "faulty_page_changes", "--seed", "9", "--filter", "param"},
-     1,
-     "--seed 9 --iterations 500 --filter parameters\n"},
-    {"OnlyFailedHidesPasses",
-     {"--plugin", "faulty_page_changes", "--filter", "e", "--only-failed"},
-     1,
-     "parameters"},
-    {"UnknownOption", {"--frobnicate"}, 2, "unknown option '--frobnicate' for 'stagra validate'"},
-    {"ZeroIterations", {"--iterations", "0"}, 2, "--iterations takes a whole number"},
-    {"UnknownFilter", {"--filter", "nothing"}, 2, "no check is named like 'nothing'"},
-    {"MissingValue", {"--seed"}, 2, "--seed needs a value"},
-    {"MissingPlugin", {"--plugin", "no/such/library.so"}, 1, "no plug-in library at"},
-    {"CheckProcessNeedsTheValidator",
-     {"--run-check", "exports"},
-     2,
-     "the process of a check is started by stagra validate"},
+        {"ListsTheFilteredChecks", {"--list", "--filter", "guarded"}, 0, "guarded-output"},
+        {"PassingRunPrintsSeed", {"--seed", "7", "--filter", "exports"}, 0, "seed 7,"},
+        {"FailingRunShowsReasonAndReplay",
+         {"--plugin", "faulty_page_changes", "--seed", "9", "--filter", "param"},
+         1,
+         "--seed 9 --iterations 500 --filter parameters\n"},
+        {"OnlyFailedHidesPasses",
+         {"--plugin", "faulty_page_changes", "--filter", "e", "--only-failed"},
+         1,
+         "parameters"},
+        {"UnknownOption",
+         {"--frobnicate"},
+         2,
+         "unknown option '--frobnicate' for 'stagra validate'"},
+        {"ZeroIterations", {"--iterations", "0"}, 2, "--iterations takes a whole number"},
+        {"UnknownFilter", {"--filter", "nothing"}, 2, "no check is named like 'nothing'"},
+        {"MissingValue", {"--seed"}, 2, "--seed needs a value"},
+        {"MemoryLimitTooSmall",
+         {"--memory-limit", "8"},
+         2,
+         "--memory-limit takes a whole number from 16"},
+        {"MissingPlugin", {"--plugin", "no/such/library.so"}, 1, "no plug-in library at"},
+#if !defined(_WIN32) // Windows has its job object alone, and no fallback to force
+        {"RequireIsolationRefusesLess",
+         {"--fallback-isolation", "--require-isolation"},
+         1,
+         "--require-isolation: the checks could not be fully isolated on this system, so none was "
+         "run"},
+#endif
+        {"CheckProcessNeedsTheValidator",
+         {"--run-check", "exports"},
+         2,
+         "the process of a check is started by stagra validate"},
 };
 
 class Command : public ::testing::TestWithParam<CommandCase>

@@ -165,8 +165,20 @@ std::string libraryBesideExecutable(const std::string& baseName)
 std::string defaultPluginPath()
 {
     if (const char* named = std::getenv("STAGRA_PLUGIN"); named != nullptr && *named != '\0')
-        return named;
+        return pluginPathFromArgument(named);
     return libraryBesideExecutable("StagraCHOP");
+}
+
+std::string pluginPathFromArgument(const std::string& argument)
+{
+    if (argument.empty())
+        return defaultPluginPath();
+#if defined(_WIN32)
+    const char* separators = "/\\:";
+#else
+    const char* separators = "/";
+#endif
+    return argument.find_first_of(separators) == std::string::npos ? "./" + argument : argument;
 }
 
 } // namespace refhost

@@ -68,4 +68,9 @@ std::string libraryBesideExecutable(const std::string& baseName);
 // the StagraCHOP library beside the running executable.
 std::string defaultPluginPath();
 
+// The library that a `--plugin` argument names: the default when empty; a name without a folder
+// is a file in the current folder, as for every other file argument, never one the system's
+// loader would look for along its search path.
+std::string pluginPathFromArgument(const std::string& argument);
+
 } // namespace refhost

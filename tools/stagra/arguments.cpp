@@ -89,6 +89,12 @@ constexpr OptionRow OptionRows[] = {
      "kills a check still running after SECONDS (default 60)"},
     {Option::List, "--list", nullptr, "names the checks and runs none"},
     {Option::OnlyFailed, "--only-failed", nullptr, "reports only the checks that fail"},
+    {Option::MemoryLimit, "--memory-limit", "MB",
+     "ends a check whose memory passes MB MiB, and fails it (default 4096)"},
+    {Option::RequireIsolation, "--require-isolation", nullptr,
+     "refuses to run any check unless this system seals each one off completely"},
+    {Option::FallbackIsolation, "--fallback-isolation", nullptr,
+     "seals the checks off only as a system without namespaces would, to test that fallback"},
     {Option::RunCheck, "--run-check", "CHECK", nullptr},
     {Option::ReportChannel, "--report-channel", "N", nullptr},
     {Option::ActivityRecord, "--activity-record", "N", nullptr},
@@ -188,6 +194,15 @@ Arguments parseArguments(std::span<const std::string> args, std::span<const Opti
             break;
         case Option::OnlyFailed:
             result.onlyFailed = true;
+            break;
+        case Option::MemoryLimit:
+            result.memoryLimitMb = count(value, known->name, 16, uint64_t{1} << 24);
+            break;
+        case Option::RequireIsolation:
+            result.requireIsolation = true;
+            break;
+        case Option::FallbackIsolation:
+            result.fallbackIsolation = true;
             break;
         case Option::RunCheck:
             result.runCheck = value;

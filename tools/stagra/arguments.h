@@ -32,6 +32,9 @@ enum class Option {
     TimeLimit,
     List,
     OnlyFailed,
+    MemoryLimit,
+    RequireIsolation,
+    FallbackIsolation,
     // How the validator starts the process of one check; their rows have no line for the help.
     RunCheck,
     ReportChannel,
@@ -57,6 +60,9 @@ struct Arguments
     int32_t timeLimitSeconds = 60;
     bool list = false;
     bool onlyFailed = false;
+    uint64_t memoryLimitMb = 4096;
+    bool requireIsolation = false;
+    bool fallbackIsolation = false;
     std::optional<std::string> runCheck;
     std::optional<uint64_t> reportChannel;
     std::optional<uint64_t> activityRecord;

@@ -10,7 +10,7 @@ std::unique_ptr<refhost::PluginLibrary> loadPlugin(const Arguments& args)
 {
     try {
         return std::make_unique<refhost::PluginLibrary>(
-            args.pluginPath.empty() ? refhost::defaultPluginPath() : args.pluginPath);
+            refhost::pluginPathFromArgument(args.pluginPath));
     } catch (const refhost::HostError& error) {
         throw text::Failure(std::string(error.what()) + "; --plugin PATH loads another");
     }

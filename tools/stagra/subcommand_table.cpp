@@ -30,9 +30,19 @@ constexpr OptionUse PlotOptions[] = {
 };
 
 constexpr OptionUse ValidateOptions[] = {
-    {Option::Plugin},        {Option::Seed},           {Option::Iterations}, {Option::Filter},
-    {Option::List},          {Option::OnlyFailed},     {Option::TimeLimit},  {Option::RunCheck},
-    {Option::ReportChannel}, {Option::ActivityRecord},
+    {Option::Plugin},
+    {Option::Seed},
+    {Option::Iterations},
+    {Option::Filter},
+    {Option::List},
+    {Option::OnlyFailed},
+    {Option::TimeLimit},
+    {Option::MemoryLimit},
+    {Option::RequireIsolation},
+    {Option::FallbackIsolation},
+    {Option::RunCheck},
+    {Option::ReportChannel},
+    {Option::ActivityRecord},
 };
 
 constexpr Subcommand Subcommands[] = {

@@ -16,6 +16,9 @@ int runValidate(const Arguments& parsed)
     request.timeLimit = std::chrono::seconds(parsed.timeLimitSeconds);
     request.list = parsed.list;
     request.onlyFailed = parsed.onlyFailed;
+    request.memoryLimitMb = parsed.memoryLimitMb;
+    request.requireIsolation = parsed.requireIsolation;
+    request.fallbackIsolation = parsed.fallbackIsolation;
     request.childCheck = parsed.runCheck;
     request.reportChannel = parsed.reportChannel;
     request.activityRecord = parsed.activityRecord;

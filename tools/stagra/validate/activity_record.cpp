@@ -3,15 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "stagra/validate/platform.h"
 #include "text/quoting.h"
-
-#if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#else
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 namespace stagra::validate {
 
@@ -44,6 +37,7 @@ static_assert(std::size(CallNames) == static_cast<size_t>(PluginCall::Count));
 ActivityLayout localLayout{};
 ActivityLayout* activity = &localLayout;
 thread_local int threadSlot = 0;
+std::atomic<int> highestSlot{0};
 
 ActivitySlot& ownSlot() { return activity->slots[threadSlot]; }
 
@@ -55,77 +49,23 @@ const char* callName(PluginCall call)
     return index < std::size(CallNames) ? CallNames[index] : "";
 }
 
-#if defined(_WIN32)
-
 ActivityRecord::ActivityRecord()
 {
-    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, &inheritable, PAGE_READWRITE, 0,
-                                        sizeof(ActivityLayout), nullptr);
-    if (mapping == nullptr)
-        return;
-    void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(ActivityLayout));
-    if (view == nullptr) {
-        CloseHandle(mapping);
-        return;
-    }
-    layout = static_cast<ActivityLayout*>(view);
-    handle = reinterpret_cast<uintptr_t>(mapping);
+    const platform::SharedMemory memory = platform::makeSharedMemory(sizeof(ActivityLayout));
+    layout = static_cast<ActivityLayout*>(memory.view);
+    handle = memory.inheritable;
 }
 
 ActivityRecord::~ActivityRecord()
 {
-    if (layout == nullptr)
-        return;
-    UnmapViewOfFile(layout);
-    CloseHandle(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(handle)));
+    platform::releaseSharedMemory({layout, handle}, sizeof(ActivityLayout));
 }
 
 void attachActivityRecord(uint64_t inherited)
 {
-    const auto mapping = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(inherited));
-    void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(ActivityLayout));
-    CloseHandle(mapping);
-    if (view != nullptr)
+    if (void* view = platform::mapInheritedMemory(inherited, sizeof(ActivityLayout)))
         activity = static_cast<ActivityLayout*>(view);
 }
-
-#else
-
-ActivityRecord::ActivityRecord()
-{
-    const int file = memfd_create("stagra-check-activity", MFD_CLOEXEC);
-    if (file < 0)
-        return;
-    void* view = MAP_FAILED;
-    if (ftruncate(file, sizeof(ActivityLayout)) == 0)
-        view = mmap(nullptr, sizeof(ActivityLayout), PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
-    if (view == MAP_FAILED) {
-        close(file);
-        return;
-    }
-    layout = static_cast<ActivityLayout*>(view);
-    handle = static_cast<uint64_t>(file);
-}
-
-ActivityRecord::~ActivityRecord()
-{
-    if (layout == nullptr)
-        return;
-    munmap(layout, sizeof(ActivityLayout));
-    close(static_cast<int>(handle));
-}
-
-void attachActivityRecord(uint64_t inherited)
-{
-    const int file = static_cast<int>(inherited);
-    void* view = mmap(nullptr, sizeof(ActivityLayout), PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
-    close(file);
-    if (view != MAP_FAILED)
-        activity = static_cast<ActivityLayout*>(view);
-}
-
-#endif
 
 std::string ActivityRecord::describe() const
 {
@@ -157,7 +97,15 @@ std::string ActivityRecord::describe() const
     return text;
 }
 
-void useActivitySlot(int slot) { threadSlot = std::clamp(slot, 0, ActivitySlots - 1); }
+void useActivitySlot(int slot)
+{
+    threadSlot = std::clamp(slot, 0, ActivitySlots - 1);
+    int highest = highestSlot.load();
+    while (threadSlot > highest && !highestSlot.compare_exchange_weak(highest, threadSlot)) {
+    }
+}
+
+int ownThreadsUsed() { return highestSlot.load() + 1; }
 
 void setActivity(std::string_view step)
 {

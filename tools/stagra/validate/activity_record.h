@@ -81,6 +81,10 @@ void attachActivityRecord(uint64_t inherited);
 // Makes the calling thread note its activity in slot `slot` (0 for the check's own thread).
 void useActivitySlot(int slot);
 
+// The most threads of the check's own that have noted their activity at once: 1 + the highest
+// slot used.
+int ownThreadsUsed();
+
 // Replaces the calling thread's step; kept to its first few hundred bytes.
 void setActivity(std::string_view activity);
 

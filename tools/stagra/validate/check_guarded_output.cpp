@@ -4,13 +4,13 @@
 #include <memory>
 #include <optional>
 
-#include "stagra/validate/guarded_memory.h"
 #include "refhost/host_string.h"
 #include "refhost/output_shape.h"
 #include "refhost/plugin_instance.h"
 #include "stagra/validate/activity_record.h"
 #include "stagra/validate/check.h"
 #include "stagra/validate/cook_steps.h"
+#include "stagra/validate/guarded_memory.h"
 #include "stagra/validate/traced_library.h"
 #include "text/counts.h"
 
@@ -26,8 +26,7 @@ constexpr int64_t MostSamples = int64_t{1} << 22;
 class GuardedInput
 {
 public:
-    GuardedInput(const refhost::InputData& data, GuardSide side)
-        : arrays(sizes(data), side)
+    GuardedInput(const refhost::InputData& data, GuardSide side) : arrays(sizes(data), side)
     {
         const auto** pointers = static_cast<const float**>(arrays.at(0));
         for (size_t channel = 0; channel < data.channels.size(); ++channel) {
@@ -99,8 +98,7 @@ class GuardedOutput
 {
 public:
     GuardedOutput(int32_t channels, int32_t samples, GuardSide side)
-        : pointerArray({static_cast<size_t>(channels) * sizeof(float*)},
-                       GuardSide::AfterEnd),
+        : pointerArray({static_cast<size_t>(channels) * sizeof(float*)}, GuardSide::AfterEnd),
           data(std::vector<size_t>(static_cast<size_t>(channels),
                                    static_cast<size_t>(samples) * sizeof(float)),
                side)
@@ -163,20 +161,18 @@ void checkGuardedOutput(const CheckSettings& settings)
     draws::Random random(draws::streamSeed(settings.seed, "guarded-output blocks"));
 
     for (int32_t cook = 1; cook <= settings.iterations; ++cook) {
-        const GuardSide side =
-            cook % 2 == 0 ? GuardSide::AfterEnd : GuardSide::BeforeStart;
+        const GuardSide side = cook % 2 == 0 ? GuardSide::AfterEnd : GuardSide::BeforeStart;
         const CookStep& step = steps.next();
         setActivity("cook " + std::to_string(cook) + ": " + describe(step));
         const GuardedInputs inputs(step, page, side);
         const OutputShape declared = refhost::negotiateShape(*object, inputs).shape;
         const BlockShape shape = blockShape(
             random, {std::max(declared.channelCount, 0), std::max(declared.sampleCount, 0)});
-        setActivity(
-            "cook " + std::to_string(cook) + " into " +
-            text::counted(static_cast<size_t>(shape.channels), "channel") + " of " +
-            text::counted(static_cast<size_t>(shape.samples), "sample") + ", guarded " +
-            (side == GuardSide::AfterEnd ? "after their ends" : "before their starts") +
-            ": " + describe(step));
+        setActivity("cook " + std::to_string(cook) + " into " +
+                    text::counted(static_cast<size_t>(shape.channels), "channel") + " of " +
+                    text::counted(static_cast<size_t>(shape.samples), "sample") + ", guarded " +
+                    (side == GuardSide::AfterEnd ? "after their ends" : "before their starts") +
+                    ": " + describe(step));
         GuardedOutput output(shape.channels, shape.samples, side);
         object->Cook(&output.block, &inputs);
         refhost::HostText name;

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <set>
 
-#include "refhost/plugin_library.h"
 #include "random/random.h"
+#include "refhost/plugin_library.h"
 #include "stagra/validate/activity_record.h"
 #include "stagra/validate/check.h"
 #include "stagra/validate/traced_library.h"

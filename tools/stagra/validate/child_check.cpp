@@ -1,27 +1,34 @@
 #include "stagra/validate/child_check.h"
 
 #include <algorithm>
-#include <csignal>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <thread>
 
 #include "refhost/host_error.h"
 #include "stagra/validate/activity_record.h"
+#include "stagra/validate/platform.h"
 #include "stagra/validate/report_channel.h"
-
-#if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#endif
+#include "stagra/validate/sealing.h"
+#include "text/counts.h"
 
 namespace stagra::validate {
 
 namespace {
 
-#if defined(_WIN32)
-// The C runtime's abort ends the process with a plain exit status; end it with the status a
-// fail-fast ends with instead, which the validator reads as a crash.
-void onAbort(int) { TerminateProcess(GetCurrentProcess(), 0xC0000409u); }
-#endif
+// The threads this process had before it loaded the plug-in (a sanitizer's among them).
+int threadsBefore = 0;
+
+// Tells the validator that an allocation failed, which under its memory limit it names; then
+// fails as an allocation does.
+void onAllocationRefused()
+{
+    std::set_new_handler(nullptr);
+    reportMeasure("allocation-refused", 1);
+    throw std::bad_alloc();
+}
 
 std::string runCheck(const std::string& name, const CheckSettings& settings)
 {
@@ -49,20 +56,56 @@ std::string runCheck(const std::string& name, const CheckSettings& settings)
 int runCheckInChild(const std::string& name, const CheckSettings& settings, uint64_t reportChannel,
                     std::optional<uint64_t> activityRecord)
 {
-#if defined(_WIN32)
-    // A crash ends the process with its exception code instead of opening a dialog.
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-    std::signal(SIGABRT, onAbort);
-#endif
+    platform::endCrashesPlainly();
     if (activityRecord)
         attachActivityRecord(*activityRecord);
     if (!openReportChannel(reportChannel)) {
         std::fputs("stagra: the process of a check got no token or report channel\n", stderr);
         return 2;
     }
+    platform::adoptOrphans();
+    // ThreadSanitizer starts a thread of its own with the first thread a process starts: start
+    // one first, so that its thread is counted as this process's before the plug-in is loaded.
+    // (Only there: under qemu-user 7.2 joining a thread that ends at once was seen to spin.)
+    if (underThreadSanitizer())
+        std::thread([] {}).join();
+    threadsBefore = platform::threadsRunning();
+    std::set_new_handler(onAllocationRefused);
     const std::string failure = runCheck(name, settings);
+    // The most threads of its own it ran at once: those before, the one started above, and the
+    // check's workers.
+    reportMeasure("own-threads", static_cast<uint64_t>(threadsBefore - 1 + ownThreadsUsed() +
+                                                       (underThreadSanitizer() ? 1 : 0)));
     reportVerdict(failure);
     return failure.empty() ? 0 : 1;
+}
+
+void failWhenLeftRunning()
+{
+    if (threadsBefore == 0)
+        return; // not a check's process
+    // A thread just joined may take a moment to leave the system's list, while a process that
+    // keeps moving on (a fork chain) may slip past one look: threads are looked at until none is
+    // left, processes at least five times.
+    int threads = 0, processes = 0;
+    for (int look = 0; look < 20; ++look) {
+        threads = platform::threadsRunning() - threadsBefore;
+        processes = std::max(processes, platform::processesStarted());
+        if (threads <= 0 && look >= 4)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (threads <= 0 && processes <= 0)
+        return;
+    std::string left;
+    if (threads > 0)
+        left = text::counted(threads, "thread");
+    if (processes > 0)
+        left += (left.empty() ? "" : " and ") + std::to_string(processes) +
+                (processes == 1 ? " process" : " processes");
+    reportVerdict(left + " still running after DestroyCHOPInstance (a plug-in's objects must "
+                         "leave nothing running)");
+    std::_Exit(1);
 }
 
 } // namespace stagra::validate

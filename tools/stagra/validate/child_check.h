@@ -15,4 +15,8 @@ namespace stagra::validate {
 int runCheckInChild(const std::string& name, const CheckSettings& settings, uint64_t reportChannel,
                     std::optional<uint64_t> activityRecord);
 
+// Called once a library's objects are all destroyed, before it is unloaded: a thread or process the
+// plug-in left running fails the check, named, and ends this process.
+void failWhenLeftRunning();
+
 } // namespace stagra::validate

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "refhost/node.h"
 #include "random/random.h"
+#include "refhost/node.h"
 
 namespace stagra::validate {
 

@@ -37,4 +37,21 @@ std::string KeptOutput::text() const
            " left out ...]\n" + end;
 }
 
+std::string escapedForReport(std::string_view bytes, bool keepLines)
+{
+    std::string shown;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 0x20 && byte < 0x7f) || (keepLines && (c == '\n' || c == '\t'))) {
+            shown += c;
+            continue;
+        }
+        constexpr char digits[] = "0123456789abcdef";
+        shown += "\\x";
+        shown += digits[byte >> 4];
+        shown += digits[byte & 15];
+    }
+    return shown;
+}
+
 } // namespace stagra::validate

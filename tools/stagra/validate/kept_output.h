@@ -28,4 +28,8 @@ private:
     size_t tailStart = 0;
 };
 
+// `bytes` with every byte that is not printable ASCII written as its "\xNN" escape; line breaks
+// and tabs kept when `keepLines`.
+std::string escapedForReport(std::string_view bytes, bool keepLines = false);
+
 } // namespace stagra::validate

@@ -4,15 +4,8 @@
 #include <cstdio>
 #include <random>
 
+#include "stagra/validate/platform.h"
 #include "text/quoting.h"
-
-#if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace stagra::validate {
 
@@ -21,27 +14,13 @@ namespace {
 constexpr size_t TokenLength = 32;
 
 std::string token;
-#if defined(_WIN32)
-HANDLE channel = INVALID_HANDLE_VALUE;
-#else
-int channel = -1;
-#endif
+uint64_t channel = 0;
 
 void send(const std::string& message)
 {
     const std::string line = token + " " + message + "\n";
-#if defined(_WIN32)
-    DWORD written = 0;
-    WriteFile(channel, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-#else
-    size_t done = 0;
-    while (done < line.size()) {
-        const ssize_t written = write(channel, line.data() + done, line.size() - done);
-        if (written <= 0)
-            return; // the validator is gone; it will judge the check without this message
-        done += static_cast<size_t>(written);
-    }
-#endif
+    // Should the validator be gone, it judges the check without this message.
+    platform::writeAll(channel, line);
 }
 
 std::string readToken()
@@ -116,15 +95,10 @@ ChildReport readReport(std::string_view bytes, std::string_view expected)
 bool openReportChannel(uint64_t inherited)
 {
     token = readToken();
-#if defined(_WIN32)
-    channel = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(inherited));
+    channel = inherited;
     // Programs the plug-in starts do not inherit it.
-    SetHandleInformation(channel, HANDLE_FLAG_INHERIT, 0);
-#else
-    channel = static_cast<int>(inherited);
-    if (fcntl(channel, F_SETFD, FD_CLOEXEC) != 0)
+    if (!platform::keepFromChildren(channel))
         return false;
-#endif
     return !token.empty();
 }
 

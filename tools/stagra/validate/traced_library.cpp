@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "stagra/validate/activity_record.h"
+#include "stagra/validate/child_check.h"
 
 namespace stagra::validate {
 
@@ -157,6 +158,13 @@ TracedLibrary::TracedLibrary(const std::string& path)
 
 TracedLibrary::~TracedLibrary()
 {
+    bool allDestroyed = false;
+    {
+        const std::lock_guard lock(exports.guard);
+        allDestroyed = exports.wrappers.empty();
+    }
+    if (allDestroyed)
+        failWhenLeftRunning();
     fillPluginInfo = exports.fillPluginInfo;
     createInstance = exports.createInstance;
     destroyInstance = exports.destroyInstance;

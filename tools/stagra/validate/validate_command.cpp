@@ -10,6 +10,8 @@
 #include "refhost/plugin_library.h"
 #include "stagra/validate/child_check.h"
 #include "stagra/validate/child_process.h"
+#include "stagra/validate/kept_output.h"
+#include "stagra/validate/platform.h"
 #include "stagra/validate/report_channel.h"
 #include "text/counts.h"
 #include "text/errors.h"
@@ -30,12 +32,14 @@ uint64_t freshSeed()
 RunOptions runOptions(const Request& request)
 {
     RunOptions run;
-    run.settings.pluginPath =
-        request.pluginPath.empty() ? refhost::defaultPluginPath() : request.pluginPath;
+    run.settings.pluginPath = refhost::pluginPathFromArgument(request.pluginPath);
     run.settings.seed = request.seed ? *request.seed : freshSeed();
     run.settings.iterations = request.iterations;
     run.filter = request.filter;
     run.timeLimit = request.timeLimit;
+    run.seal.memoryLimitBytes = request.memoryLimitMb << 20;
+    run.seal.required = request.requireIsolation;
+    run.seal.fallback = request.fallbackIsolation;
     run.progress = request.progress;
     if (selectedChecks(run.filter).empty()) {
         std::string names;
@@ -76,14 +80,45 @@ std::string replay(const RunOptions& options, const Check& check)
 
 // Judges a check from how its process ended, what it reported on its channel and the figures it
 // reported, not from anything it printed.
+CheckOutcome judgeEnding(const Check& check, const ChildOutcome& child, const ChildReport& report,
+                         const RunOptions& options);
+
+// Judges a check, and names the limit behind a failure and the threads the plug-in started.
 CheckOutcome judge(const Check& check, const ChildOutcome& child, const std::string& token,
-                   std::chrono::milliseconds timeLimit)
+                   const RunOptions& options)
+{
+    const ChildReport report = readReport(child.report, token);
+    CheckOutcome outcome = judgeEnding(check, child, report, options);
+    outcome.seal = child.seal;
+    const std::string memoryLimit = "the memory limit of " +
+                                    std::to_string(options.seal.memoryLimitBytes >> 20) +
+                                    " MB (--memory-limit MB raises it)";
+    if (!outcome.passed && report.measures.count("allocation-refused") != 0)
+        outcome.reason = memoryLimit + " refused an allocation; " + outcome.reason;
+    if (child.overMemoryLimit)
+        outcome.reason = "its memory passed " + memoryLimit + ", so it was ended" +
+                         (child.activity.empty() ? "" : ", " + child.activity);
+    const auto own = report.measures.find("own-threads");
+    if (own != report.measures.end() && child.mostThreads > static_cast<int>(own->second)) {
+        const std::string started =
+            "it started " +
+            text::counted(child.mostThreads - static_cast<int64_t>(own->second), "thread") +
+            " (a sound operator starts none)";
+        (outcome.passed ? outcome.note : outcome.reason) += (outcome.passed ? "" : "; ") + started;
+    }
+    return outcome;
+}
+
+// Judges a check from how its process ended, what it reported on its channel and the figures it
+// reported, not from anything it printed.
+CheckOutcome judgeEnding(const Check& check, const ChildOutcome& child, const ChildReport& report,
+                         const RunOptions& options)
 {
     CheckOutcome outcome;
     outcome.name = check.name;
     outcome.output = child.output;
     outcome.outputBytes = child.outputBytes;
-    const ChildReport report = readReport(child.report, token);
+    const std::chrono::milliseconds timeLimit = options.timeLimit;
 
     // For an ending the check did not choose: the call under way and the step it was on.
     const std::string where = child.activity.empty() ? "" : ", " + child.activity;
@@ -96,6 +131,11 @@ CheckOutcome judge(const Check& check, const ChildOutcome& child, const std::str
         outcome.reason = "could not run: " + child.problem;
         return outcome;
     case ChildOutcome::Ending::TimedOut:
+        // Still at work late in its time: a slow plug-in, or too many iterations for the limit.
+        if (child.movedLate && !report.passed)
+            return unplanned("too slow: still at work after " +
+                             std::to_string(timeLimit.count() / 1000) +
+                             " s, so it was killed (--time-limit raises the limit)");
         // One that reported and then did not end hangs in its exit: a static destructor, say.
         return unplanned("hung: still running after " + std::to_string(timeLimit.count() / 1000) +
                          " s" + (report.passed ? ", though it had reported a pass" : "") +
@@ -158,8 +198,21 @@ std::string padded(const std::string& text, size_t width)
     return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
 }
 
-void printReport(const RunOptions& options, const std::vector<CheckOutcome>& outcomes,
-                 bool onlyFailed)
+// The weakest sealing any check had: the one the report states.
+SealOutcome weakestSeal(const std::vector<CheckOutcome>& outcomes, bool forced)
+{
+    SealOutcome weakest{~0u, 1 << 30, forced};
+    for (const CheckOutcome& outcome : outcomes) {
+        weakest.measures &= outcome.seal.measures;
+        weakest.landlockVersion = std::min(weakest.landlockVersion, outcome.seal.landlockVersion);
+    }
+    if (outcomes.empty())
+        weakest = SealOutcome{0, 0, forced};
+    return weakest;
+}
+
+void printReport(const RunOptions& options, const std::string& pluginIdentity,
+                 const std::vector<CheckOutcome>& outcomes, bool onlyFailed)
 {
     const size_t width = nameWidth() + 2;
     const auto row = [width](const std::string& check, const std::string& result,
@@ -171,8 +224,12 @@ void printReport(const RunOptions& options, const std::vector<CheckOutcome>& out
         std::cout << line << "\n";
     };
 
-    std::cout << "plug-in " << text::printable(options.settings.pluginPath) << "\n"
-              << "seed " << options.settings.seed << ", " << options.settings.iterations
+    std::cout << "plug-in " << escapedForReport(options.settings.pluginPath)
+              << (pluginIdentity.empty() ? "" : " (" + pluginIdentity + ")") << "\n";
+    for (const std::string& line :
+         describeIsolation(weakestSeal(outcomes, options.seal.fallback), options.seal))
+        std::cout << line << "\n";
+    std::cout << "seed " << options.settings.seed << ", " << options.settings.iterations
               << " iterations, time limit " << options.timeLimit.count() / 1000
               << " s per check\n\n";
     row("check", "result", "seconds", "reason");
@@ -181,13 +238,14 @@ void printReport(const RunOptions& options, const std::vector<CheckOutcome>& out
         failed += outcome.passed ? 0 : 1;
         if (!onlyFailed || !outcome.passed)
             row(outcome.name, outcome.passed ? "pass" : "FAIL", secondsText(outcome.seconds),
-                outcome.reason);
+                escapedForReport(outcome.passed ? outcome.note : outcome.reason));
     }
     for (const CheckOutcome& outcome : outcomes)
         if (!outcome.passed && outcome.outputBytes > 0)
             std::cout << "\noutput of " << outcome.name << " ("
                       << text::counted(static_cast<int64_t>(outcome.outputBytes), "byte") << "):\n"
-                      << outcome.output << (outcome.output.ends_with('\n') ? "" : "\n");
+                      << escapedForReport(outcome.output, true)
+                      << (outcome.output.ends_with('\n') ? "" : "\n");
     if (failed > 0)
         std::cout << "\n";
     for (const CheckOutcome& outcome : outcomes)
@@ -210,8 +268,15 @@ std::vector<Check> selectedChecks(const std::string& filter)
     return selected;
 }
 
-std::vector<CheckOutcome> runChecks(const RunOptions& options)
+std::vector<CheckOutcome> runChecks(const RunOptions& given)
 {
+    // A caller that has not opened the plug-in has it opened here, once for every check.
+    RunOptions options = given;
+    platform::OpenedFile opened;
+    if (options.seal.pluginDescriptor < 0) {
+        opened = platform::openOnce(options.settings.pluginPath);
+        options.seal.pluginDescriptor = opened.descriptor;
+    }
     const CheckSettings& settings = options.settings;
     std::vector<CheckOutcome> outcomes;
     const std::vector<Check> checks = selectedChecks(options.filter);
@@ -219,13 +284,15 @@ std::vector<CheckOutcome> runChecks(const RunOptions& options)
         if (options.progress)
             options.progress(outcomes.size(), checks.size());
         const auto started = std::chrono::steady_clock::now();
-        const CheckChannels channels{freshToken()};
-        const ChildOutcome child = runChild(
-            options.program,
-            {"validate", "--run-check", check.name, "--plugin", settings.pluginPath, "--seed",
-             std::to_string(settings.seed), "--iterations", std::to_string(settings.iterations)},
-            options.timeLimit, &channels);
-        outcomes.push_back(judge(check, child, channels.token, options.timeLimit));
+        CheckChannels channels{freshToken(), options.seal};
+        channels.seal.timeLimit = options.timeLimit;
+        const ChildOutcome child = runChild(options.program,
+                                            {"validate", "--run-check", check.name, "--plugin",
+                                             pluginInChild(options.seal, settings.pluginPath),
+                                             "--seed", std::to_string(settings.seed),
+                                             "--iterations", std::to_string(settings.iterations)},
+                                            options.timeLimit, &channels);
+        outcomes.push_back(judge(check, child, channels.token, options));
         if (!outcomes.back().passed)
             outcomes.back().replay = replay(options, check);
         outcomes.back().seconds =
@@ -233,6 +300,7 @@ std::vector<CheckOutcome> runChecks(const RunOptions& options)
     }
     if (options.progress)
         options.progress(outcomes.size(), checks.size());
+    platform::closeFile(opened);
     return outcomes;
 }
 
@@ -257,9 +325,23 @@ int runValidate(const Request& request)
     if (!std::filesystem::is_regular_file(run.settings.pluginPath, error))
         throw text::Failure("no plug-in library at " + text::quoted(run.settings.pluginPath) +
                             "; name one with --plugin PATH or STAGRA_PLUGIN");
+    // Resolved and opened once: every check loads this file, whatever the path names later.
+    const platform::OpenedFile plugin = platform::openOnce(run.settings.pluginPath);
+    run.seal.pluginDescriptor = plugin.descriptor;
     run.program = refhost::executablePath();
     const std::vector<CheckOutcome> outcomes = runChecks(run);
-    printReport(run, outcomes, request.onlyFailed);
+    if (request.requireIsolation) {
+        const SealOutcome weakest = weakestSeal(outcomes, run.seal.fallback);
+        if (!fullySealed(weakest)) {
+            std::string why;
+            for (const std::string& line : describeIsolation(weakest, run.seal))
+                why += "; " + line;
+            throw text::Failure("--require-isolation: the checks could not be fully isolated on "
+                                "this system, so none was run" +
+                                why);
+        }
+    }
+    printReport(run, plugin.identity, outcomes, request.onlyFailed);
     const bool allPassed = std::all_of(outcomes.begin(), outcomes.end(),
                                        [](const CheckOutcome& outcome) { return outcome.passed; });
     return allPassed ? 0 : 1;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "stagra/validate/check.h"
+#include "stagra/validate/sealing.h"
 
 namespace stagra::validate {
 
@@ -20,8 +21,10 @@ struct CheckOutcome
     std::string reason;     // for a failure: what went wrong, in one line
     std::string output;     // the start and end of what the check's process printed
     size_t outputBytes = 0; // how much it printed in all
+    std::string note;       // for a pass: what the check saw that a sound plug-in does not do
     std::string replay;     // for a failure: the command that runs this check again alike
     double seconds = 0.0;
+    SealOutcome seal; // how its process was sealed
 };
 
 // Told how many of the checks are done before each check runs, and once more when all are.
@@ -34,13 +37,15 @@ struct RunOptions
     CheckSettings settings;
     std::string filter; // checks whose name holds this text; all when empty
     std::chrono::milliseconds timeLimit{60000};
+    SealRequest seal;       // its time limit is set from `timeLimit`
     CheckProgress progress; // may be empty
 };
 
 // The checks `filter` selects, in their order.
 std::vector<Check> selectedChecks(const std::string& filter);
 
-// Runs each selected check in a new process of `options.program`.
+// Runs each selected check in a new process of `options.program`, each loading the one plug-in
+// file `options.seal.pluginDescriptor` holds open, or that this opens once from its path.
 std::vector<CheckOutcome> runChecks(const RunOptions& options);
 
 // What `stagra validate` is asked, as its command line gives it.
@@ -53,6 +58,9 @@ struct Request
     std::chrono::seconds timeLimit{60};
     bool list = false;
     bool onlyFailed = false;
+    uint64_t memoryLimitMb = 4096;
+    bool requireIsolation = false;  // anything less than full isolation is an error
+    bool fallbackIsolation = false; // take none of the namespaces, as where the kernel refuses them
     // The process of one check, started by the validator: the check, its report channel and its
     // activity record, the last two by descriptor or handle number.
     std::optional<std::string> childCheck;
@@ -64,7 +72,8 @@ struct Request
 // The whole command. Each check runs in a new process of the running executable, started as
 // `validate --run-check NAME ...`, which comes back here with `childCheck` set. Returns 0 when
 // every check passed and 1 when one failed; throws text::UsageError for a filter that selects no
-// check and text::Failure when there is no plug-in to check.
+// check and text::Failure when there is no plug-in to check or, with `requireIsolation`, when
+// the checks could not be fully isolated.
 int runValidate(const Request& request);
 
 } // namespace stagra::validate
