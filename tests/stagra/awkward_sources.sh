@@ -75,7 +75,11 @@ expect device_null_is_empty 0 "" "'$stagra' cook --csv --input 1=/dev/null"
 # A file the system makes up as it is read claims to hold nothing, yet reads.
 expect made_up_file_is_a_stream 0 "" "'$stagra' cook --csv --input 1=/proc/self/oom_score_adj"
 expect read_fails 1 "^stagra: /proc/self/mem: cannot read: " "'$stagra' cook --input 1=/proc/self/mem"
+ln -s loop_b loop_a && ln -s loop_a loop_b
+expect input_link_loop 1 "^stagra: loop_a: cannot open: Too many levels of symbolic links$" \
+  "'$stagra' cook --input 1=loop_a"
 touch locked.txt && chmod 000 locked.txt
+mkdir -p unsearchable && echo 0.5 >unsearchable/in.txt && chmod 600 unsearchable
 as_other_user=
 if [ "$(id -u)" = 0 ]; then
   as_other_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
@@ -84,6 +88,8 @@ fi
 if [ -z "$as_other_user" ] || $as_other_user test -x "$stagra" 2>/dev/null; then
   expect unreadable_file 1 "^stagra: locked.txt: cannot open: Permission denied" \
     "$as_other_user '$stagra' cook --input 1=locked.txt"
+  expect input_in_unsearchable_folder 1 "^stagra: unsearchable/in.txt: cannot open: Permission denied$" \
+    "$as_other_user '$stagra' cook --input 1=unsearchable/in.txt"
   # An output in a folder that takes no new file is refused, saying why, and kept as it was.
   mkdir -p closed && echo old >closed/out.csv && chmod 666 closed/out.csv && chmod 555 closed
   expect output_in_closed_folder 1 \

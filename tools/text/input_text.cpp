@@ -1,10 +1,8 @@
 #include "text/input_text.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 
 #include "text/counts.h"
@@ -30,22 +28,11 @@ std::string_view trimmed(std::string_view text)
 // they are refused rather than changed; smaller ones round to the nearest float.
 enum class Reading { Number, NotANumber, OutOfRange };
 
-// Whether strtod reads the whole of `text` as a number too large even for a double ("1e999", or
-// an integer of hundreds of digits), which parseNumber gives no value for.
-bool isBeyondDouble(std::string_view text)
-{
-    const std::string copy(text);
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(copy.c_str(), &end);
-    return end == copy.c_str() + copy.size() && errno == ERANGE && std::isinf(value);
-}
-
 Reading readSample(std::string_view text, float& sample)
 {
     const std::optional<double> value = parseNumber(text);
     if (!value)
-        return !text.empty() && isBeyondDouble(text) ? Reading::OutOfRange : Reading::NotANumber;
+        return isNumberText(text) ? Reading::OutOfRange : Reading::NotANumber;
     // Half an ulp above the largest float: from here on a double rounds to infinity.
     constexpr double overflow = 0x1.ffffffp+127;
     if (std::isfinite(*value) && std::fabs(*value) >= overflow)
@@ -103,16 +90,37 @@ void InputFileParser::feed(std::string_view piece)
     if (overLimit)
         piece = piece.substr(0, static_cast<size_t>(room));
     textBytes += piece.size();
-    takeLines(piece);
+    takeLines(skipByteOrderMark(piece));
     if (overLimit)
         failTooLarge(lineNumber + 1, "the text is");
 }
 
+std::string_view InputFileParser::skipByteOrderMark(std::string_view piece)
+{
+    // The UTF-8 byte-order mark that many editors write first, which may arrive a byte at a time.
+    static constexpr std::string_view mark = "\xEF\xBB\xBF";
+    while (markMatched != markDone && !piece.empty()) {
+        if (piece.front() != mark[markMatched]) {
+            // Not the mark after all: what matched so far is text.
+            takeLines(mark.substr(0, markMatched));
+            markMatched = markDone;
+            break;
+        }
+        piece.remove_prefix(1);
+        markMatched = markMatched + 1 == mark.size() ? markDone : markMatched + 1;
+    }
+    return piece;
+}
+
 void InputFileParser::takeLines(std::string_view piece)
 {
+    // LF, CRLF and a lone CR each end a line; the LF of a CRLF split across pieces ends nothing.
+    if (afterCarriageReturn && !piece.empty() && piece.front() == '\n')
+        piece.remove_prefix(1);
+    afterCarriageReturn = false;
     while (!piece.empty()) {
-        const size_t newline = piece.find('\n');
-        if (newline == std::string_view::npos) {
+        const size_t end = piece.find_first_of("\r\n");
+        if (end == std::string_view::npos) {
             // Bytes that are no text fail at once, not at the end of a line that may never come.
             if (piece.find('\0') != std::string_view::npos)
                 fail(lineNumber + 1, "holds a NUL byte; an input file is text");
@@ -121,15 +129,22 @@ void InputFileParser::takeLines(std::string_view piece)
             return;
         }
         if (partLine.empty()) {
-            takeLine(piece.substr(0, newline));
+            takeLine(piece.substr(0, end));
         } else {
-            makeRoom(partLine, partLine.size() + newline, limitBytes);
-            partLine.append(piece.substr(0, newline));
+            makeRoom(partLine, partLine.size() + end, limitBytes);
+            partLine.append(piece.substr(0, end));
             const std::string line = std::move(partLine);
             partLine = std::string();
             takeLine(line);
         }
-        piece.remove_prefix(newline + 1);
+        size_t next = end + 1;
+        if (piece[end] == '\r') {
+            if (next == piece.size())
+                afterCarriageReturn = true;
+            else if (piece[next] == '\n')
+                ++next;
+        }
+        piece.remove_prefix(next);
     }
 }
 
@@ -213,6 +228,8 @@ void InputFileParser::takeLine(std::string_view text)
 
 Channels InputFileParser::finish()
 {
+    if (markMatched != markDone)
+        takeLines(std::string_view("\xEF\xBB\xBF").substr(0, markMatched));
     if (!partLine.empty()) {
         const std::string line = std::move(partLine);
         partLine = std::string();
