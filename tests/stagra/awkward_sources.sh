@@ -174,6 +174,84 @@ expect replaced_output_keeps_mode 0 "" "'$stagra' cook --csv -o kept.csv"
   fail "not replaced whole, mode $(stat -c %a kept.csv)"
 ls -a | grep -q '\.tmp$' && fail "a temporary file is left: $(ls -a | grep '\.tmp$')"
 
+# A link is followed as the kernel follows it, and the file it leads to replaced whole, with its
+# mode; the link stays a link.
+echo old >linked.csv && chmod 604 linked.csv && ln -sf linked.csv link.csv
+expect output_through_link_replaces_its_target 0 "" "'$stagra' cook --csv -o link.csv"
+[ -L link.csv ] && [ "$(head -1 linked.csv)" = chan1 ] && [ "$(stat -c %a linked.csv)" = 604 ] ||
+  fail "the link or its target's mode was not kept: $(ls -l link.csv linked.csv)"
+rm -f link.csv && ln -s not_yet.csv link.csv
+expect output_through_link_to_nothing 0 "" "'$stagra' cook --csv -o link.csv"
+[ -L link.csv ] && [ "$(head -1 not_yet.csv)" = chan1 ] || fail "the file it leads to was not made"
+rm -f not_yet.csv
+expect failed_run_through_link_to_nothing 1 "ragged.txt:3" \
+  "'$stagra' cook --input 1=ragged.txt -o link.csv"
+[ -L link.csv ] && [ ! -e not_yet.csv ] || fail "a failed run left the file it made"
+# A name as long as a name can be: the new file beside it fits too.
+long_name=$(printf 'n%.0s' $(seq 251)).csv
+expect output_name_of_the_longest_length 0 "" "'$stagra' cook --csv -o $long_name"
+[ "$(head -1 $long_name)" = chan1 ] || fail "not written"
+rm -f "$long_name"
+if [ "$(id -u)" = 0 ]; then
+  echo old >theirs.csv && chown 65534:65534 theirs.csv && chmod 600 theirs.csv
+  expect replaced_output_keeps_owner 0 "" "'$stagra' cook --csv -o theirs.csv"
+  [ "$(stat -c %u:%g:%a theirs.csv)" = 65534:65534:600 ] && [ "$(head -1 theirs.csv)" = chan1 ] ||
+    fail "owner, group or mode changed: $(stat -c %u:%g:%a theirs.csv)"
+  # A link that another user planted in a shared sticky folder leads nowhere when the kernel
+  # protects such links.
+  if [ "$(cat /proc/sys/fs/protected_symlinks 2>/dev/null)" = 1 ]; then
+    mkdir -p shared && chmod 1777 shared && echo secret >precious.txt
+    setpriv --reuid=65534 --regid=65534 --clear-groups ln -s "$PWD/precious.txt" shared/out.csv
+    expect planted_link_refused 1 "^stagra: shared/out.csv: cannot write: Permission denied" \
+      "'$stagra' cook --csv -o shared/out.csv"
+    [ "$(cat precious.txt)" = secret ] || fail "the file behind the planted link changed"
+  else
+    echo "planted_link_refused: SKIPPED, fs.protected_symlinks is off here"
+  fi
+fi
+
+# Standard output that cannot be written fails every subcommand, not only those with much to say.
+for words in "--version" "--help" "info" "cook" "validate --list" "plot -o plot.svg"; do
+  test_name="standard_output_full: $words"
+  "$stagra" $words >/dev/full 2>err
+  status=$?
+  [ $status = 1 ] && grep -q "^stagra: standard output: cannot write: No space left on device$" err ||
+    fail "exit status $status"
+done
+
+# A write in progress: a signal that ends it leaves no file beside the output; a name that turns
+# into a link meanwhile is not replaced, and the link survives. `during_write SIGNAL_OR_ACTION`
+# starts a CSV long enough to be caught in the act and acts once the file beside it exists.
+during_write() {
+  echo old >written.csv
+  # Signals that bash ignores for background jobs are set back to their defaults first.
+  perl -e '$SIG{INT} = $SIG{QUIT} = "DEFAULT"; exec @ARGV' \
+    "$stagra" cook --csv --par Nsamples=30000000 -o written.csv >out 2>err &
+  local pid=$! tries=0
+  until ls -a | grep -q '^written\.csv\..*\.tmp$'; do
+    sleep 0.01
+    tries=$((tries + 1))
+    [ $tries -gt 3000 ] && break
+  done
+  eval "$1"
+  wait $pid
+  status=$?
+}
+for signal in INT TERM HUP QUIT; do
+  test_name="signal_removes_temporary_file: $signal"
+  during_write "kill -$signal \$pid"
+  [ $status -gt 128 ] || fail "not ended by the signal"
+  [ "$(cat written.csv)" = old ] || fail "the old file changed"
+  ls -a | grep -q '\.tmp$' && fail "left behind: $(ls -a | grep '\.tmp$')"
+done
+test_name=output_turned_into_link_while_written
+during_write "mv written.csv real_target.csv && ln -s real_target.csv written.csv"
+[ $status = 1 ] && grep -q "^stagra: written.csv: cannot write: it changed while it was written" err ||
+  fail "not refused"
+[ -L written.csv ] && [ "$(cat real_target.csv)" = old ] || fail "the link was not kept: $(ls -l written.csv)"
+ls -a | grep -q '\.tmp$' && fail "left behind: $(ls -a | grep '\.tmp$')"
+rm -f written.csv real_target.csv
+
 # A full disk, where a small file system of our own can be mounted in a namespace of our own.
 test_name=full_disk_leaves_output_whole
 status=77
@@ -185,6 +263,9 @@ unshare -m true 2>/dev/null && status=$(unshare -m bash -c "
   [ \"\$(cat disk/out.csv)\" = old ] && [ \"\$(ls -A disk)\" = out.csv ] || exit 3
   '$stagra' plot --style lines --par Nsamples=100 -o disk/plot.svg >/dev/null 2>>err && exit 4
   [ \"\$(ls -A disk)\" = out.csv ] || exit 5
+  ln -sf disk/out.csv link_to_disk.csv
+  '$stagra' cook --csv --par Nsamples=100000 -o link_to_disk.csv 2>/dev/null && exit 6
+  [ \"\$(cat disk/out.csv)\" = old ] && [ \"\$(ls -A disk)\" = out.csv ] || exit 7
   exit \$status" 2>/dev/null; echo $?)
 case $status in
 77 | 1) ;;

@@ -1,13 +1,13 @@
 // `stagra plot`: sweeps the phase input from 0 to 1 and draws every output element against it.
 #include <iostream>
 
+#include "plot/svg_plot.h"
 #include "refhost/host_error.h"
 #include "stagra/arguments.h"
+#include "stagra/io/output_file.h"
 #include "stagra/io/output_format.h"
 #include "stagra/io/progress_line.h"
-#include "stagra/io/output_file.h"
 #include "stagra/node_setup.h"
-#include "plot/svg_plot.h"
 #include "stagra/subcommands.h"
 #include "text/errors.h"
 #include "text/number_text.h"
@@ -129,8 +129,13 @@ int runPlot(Words args)
     Sweep sweep = sweepPhase(*node, parsed.steps);
     sweep.titleLines = titleLines(*node, parsed);
 
-    OutputFile out(parsed.outputPath);
-    out.write(svgPlot(sweep, parsed.plotStyle));
+    const std::string svg = svgPlot(sweep, parsed.plotStyle);
+    if (svg.size() > parsed.maxOutputBytes)
+        throw text::Failure("plot: the SVG takes " + mebibytesText(svg.size()) +
+                            ", more than the limit of " + mebibytesText(parsed.maxOutputBytes) +
+                            "; --max-output-mb raises it");
+    OutputFile out(parsed.outputPath, parsed.maxOutputBytes);
+    out.write(svg);
     out.finish();
     std::cout << "plot of " << sweep.values.size() << " elements over " << parsed.steps
               << " steps written to " << parsed.outputPath << "\n";
