@@ -234,7 +234,7 @@ during_write() {
     [ $tries -gt 3000 ] && break
   done
   eval "$1"
-  wait $pid
+  wait $pid 2>/dev/null # bash would report the signal that ended it
   status=$?
 }
 for signal in INT TERM HUP QUIT; do

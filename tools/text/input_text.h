@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/line_buffer.h"
+
 namespace text {
 
 // Channels of samples, each channel as long as the others.
@@ -49,6 +51,7 @@ public:
 private:
     std::string_view skipByteOrderMark(std::string_view piece);
     void takeLines(std::string_view piece);
+    void appendToPartLine(std::string_view piece);
     void takeLine(std::string_view line);
     [[noreturn]] void fail(size_t line, const std::string& problem) const;
     [[noreturn]] void failTooLarge(size_t line, const std::string& what) const;
@@ -58,7 +61,7 @@ private:
     uint64_t limitBytes;
     uint64_t textBytes = 0;
     size_t lineNumber = 0; // of the last whole line taken
-    std::string partLine;  // the line that has begun to arrive but not yet ended
+    LineBuffer partLine;   // the line that has begun to arrive but not yet ended
     static constexpr size_t markDone = SIZE_MAX;
     size_t markMatched = 0;           // bytes of a starting byte-order mark so far, or markDone
     bool afterCarriageReturn = false; // the last piece ended in CR, which an LF may complete

@@ -17,6 +17,18 @@ struct Reading
     double value = 0.0;
 };
 
+// strtod over `text`, which must be followed in memory by a byte that is no part of a number.
+Reading readDelimited(std::string_view text)
+{
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.data(), &end);
+    if (end != text.data() + text.size())
+        return {};
+    // Underflow to a subnormal or zero is a faithful reading; overflow is not.
+    return {true, errno == ERANGE && std::isinf(value), value};
+}
+
 Reading read(std::string_view text)
 {
     constexpr std::string_view space = " \t\n\r\v\f";
@@ -25,13 +37,7 @@ Reading read(std::string_view text)
         return {};
     text = text.substr(first, text.find_last_not_of(space) - first + 1);
     const std::string copy(text); // strtod needs a terminated string
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(copy.c_str(), &end);
-    if (end != copy.c_str() + copy.size())
-        return {};
-    // Underflow to a subnormal or zero is a faithful reading; overflow is not.
-    return {true, errno == ERANGE && std::isinf(value), value};
+    return readDelimited(copy);
 }
 
 } // namespace
@@ -45,6 +51,15 @@ std::optional<double> parseNumber(std::string_view text)
 }
 
 bool isNumberText(std::string_view text) { return read(text).whole; }
+
+std::optional<double> parseDelimitedNumber(std::string_view field, bool& beyondDouble)
+{
+    const Reading reading = field.empty() ? Reading{} : readDelimited(field);
+    beyondDouble = reading.whole && reading.overflowed;
+    if (!reading.whole || reading.overflowed)
+        return std::nullopt;
+    return reading.value;
+}
 
 namespace {
 
