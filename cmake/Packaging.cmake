@@ -1,11 +1,17 @@
 # Release archives, made by `cpack --preset NAME` from a built tree: Stagra-X.Y.Z-SYSTEM-CPU, a
-# .tar.gz for Linux and a .zip for Windows, each holding one folder of that name. The same commit
+# .tar.gz for Linux and a .zip for Windows, and Stagra-X.Y.Z-page.zip for the page, each holding
+# one folder of that name. The same commit
 # packaged twice gives the same bytes: see ReproducibleArchive.cmake.
 
 # Flat in the folder, so that the command finds the plug-in beside itself. A Windows archive is
-# for the host alone: the DLL and the texts.
-install(TARGETS StagraCHOP LIBRARY DESTINATION .)
-if(NOT WIN32)
+# for the host alone: the DLL and the texts. The page's archive, Stagra-X.Y.Z-page.zip, holds the
+# self-contained page, which opens from disk in any browser.
+if(EMSCRIPTEN)
+  install(FILES ${CMAKE_BINARY_DIR}/stagra.html DESTINATION .)
+else()
+  install(TARGETS StagraCHOP LIBRARY DESTINATION .)
+endif()
+if(NOT WIN32 AND NOT EMSCRIPTEN)
   install(TARGETS stagra RUNTIME DESTINATION .)
 endif()
 install(FILES README.md LICENSE CHANGELOG.md DESTINATION .)
@@ -15,8 +21,12 @@ string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" processor)
 if(processor MATCHES "^(amd64|x64)$")
   set(processor x86_64)
 endif()
-set(CPACK_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}-${system}-${processor}")
-if(WIN32)
+if(EMSCRIPTEN)
+  set(CPACK_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}-page")
+else()
+  set(CPACK_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}-${system}-${processor}")
+endif()
+if(WIN32 OR EMSCRIPTEN)
   set(CPACK_GENERATOR ZIP)
 else()
   set(CPACK_GENERATOR TGZ)
