@@ -60,12 +60,12 @@ function drawAxes(context, area, xLabel, rows = 0, columns = 0) {
       context.moveTo(x, area.y + area.height);
       context.lineTo(x, area.y + area.height + 4);
       context.stroke();
-      context.fillText(String(element), x, area.y + area.height + 16);
+      context.fillText(String(element), x, area.y + area.height + 14);
     }
   }
   if (xLabel !== null) {
     context.textAlign = "center";
-    context.fillText(xLabel, area.x + area.width / 2, area.y + area.height + 30);
+    context.fillText(xLabel, area.x + area.width / 2, area.y + area.height + 28);
   }
 }
 

@@ -229,9 +229,7 @@ OutputFile::OutputFile(const std::string& path, uint64_t limitBytes)
         }
         // A link to nothing yet: the kernel makes the file it leads to, which is then replaced
         // like any other, and removed again if the run fails.
-        descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-        if (descriptor < 0 && errno == EEXIST)
-            descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+        descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
         targetCreated = descriptor >= 0;
     }
     if (descriptor < 0)
