@@ -187,6 +187,10 @@ rm -f not_yet.csv
 expect failed_run_through_link_to_nothing 1 "ragged.txt:3" \
   "'$stagra' cook --input 1=ragged.txt -o link.csv"
 [ -L link.csv ] && [ ! -e not_yet.csv ] || fail "a failed run left the file it made"
+# Standard output named as a file appends where the shell appends, rather than replace the file.
+echo first >log.txt
+expect output_named_standard_output_appends 0 "" "'$stagra' cook --csv --par Nsamples=1 -o /dev/stdout >>log.txt"
+[ "$(cat log.txt)" = "$(echo first; "$stagra" cook --csv --par Nsamples=1)" ] || fail "not appended: $(cat log.txt)"
 # A name as long as a name can be: the new file beside it fits too.
 long_name=$(printf 'n%.0s' $(seq 251)).csv
 expect output_name_of_the_longest_length 0 "" "'$stagra' cook --csv -o $long_name"

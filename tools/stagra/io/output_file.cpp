@@ -240,7 +240,21 @@ OutputFile::OutputFile(const std::string& path, uint64_t limitBytes)
         close(descriptor);
         fail(systemMessage(error));
     }
-    if (!S_ISREG(status.st_mode)) {
+    // A name for standard output or error (/dev/stdout, /proc/self/fd/2) that is a file: written
+    // through the stream's own descriptor, at its offset and with its append mode, not replaced.
+    bool writeDirectly = !S_ISREG(status.st_mode);
+    for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat streamStatus = {};
+        if (!writeDirectly && fstat(stream, &streamStatus) == 0 &&
+            streamStatus.st_dev == status.st_dev && streamStatus.st_ino == status.st_ino) {
+            close(descriptor);
+            descriptor = fcntl(stream, F_DUPFD_CLOEXEC, 0);
+            if (descriptor < 0)
+                fail(systemMessage(errno));
+            writeDirectly = true;
+        }
+    }
+    if (writeDirectly) {
         file = fdopen(descriptor, "wb");
         if (file == nullptr) {
             const int error = errno;
