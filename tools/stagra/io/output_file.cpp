@@ -204,7 +204,7 @@ OutputFile::OutputFile(const std::string& path, uint64_t limitBytes)
                               (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
         CloseHandle(handle);
         if (regular) {
-            // Replacing needs no write permission on the file itself; writing it would.
+            // A read-only file is refused now, as MoveFileEx would refuse it after the writing.
             const DWORD attributes = GetFileAttributesA(path.c_str());
             if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
                 fail(systemMessage(EACCES));
