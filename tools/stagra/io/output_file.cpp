@@ -10,6 +10,7 @@
 #include <system_error>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -111,7 +112,28 @@ std::string nameBeside(const std::string& name, size_t longestName, std::mt19937
     return name.substr(0, std::min(name.size(), kept)) + suffix;
 }
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+
+// Whether `path` itself (not a link there) is still the file of `device` and `index`.
+bool sameFileAt(const std::string& path, unsigned long long device, unsigned long long index)
+{
+    const HANDLE handle = CreateFileA(
+        path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool same = GetFileInformationByHandle(handle, &information) &&
+                      (information.dwFileAttributes &
+                       (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+                      information.dwVolumeSerialNumber == device &&
+                      ((static_cast<unsigned long long>(information.nFileIndexHigh) << 32) |
+                       information.nFileIndexLow) == index;
+    CloseHandle(handle);
+    return same;
+}
+
+#else
 
 bool sameFile(const struct stat& status, unsigned long long device, unsigned long long inode)
 {
@@ -185,11 +207,12 @@ OutputFile::OutputFile(const std::string& path, uint64_t limitBytes)
         return;
     }
 #if defined(_WIN32)
-    // Windows: a name that holds a file on a disk is replaced; a free name gets a new file; a
-    // device (NUL, CON), a folder or a link is opened as it stands.
-    const HANDLE handle = CreateFileA(
-        path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    // The name is opened as any program opens it, following links; a file on a disk that it
+    // leads to is replaced, found by its final path; a free name gets a new file; a device (NUL,
+    // CON) or anything else is opened as it stands.
+    const HANDLE handle =
+        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
@@ -200,16 +223,27 @@ OutputFile::OutputFile(const std::string& path, uint64_t limitBytes)
         BY_HANDLE_FILE_INFORMATION information{};
         const bool regular = GetFileType(handle) == FILE_TYPE_DISK &&
                              GetFileInformationByHandle(handle, &information) &&
-                             (information.dwFileAttributes &
-                              (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+                             (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+        std::string targetPath;
+        if (regular) {
+            std::vector<char> buffer(32768);
+            const DWORD length = GetFinalPathNameByHandleA(
+                handle, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+            if (length > 0 && length < buffer.size())
+                targetPath.assign(buffer.data(), length);
+        }
         CloseHandle(handle);
         if (regular) {
+            if (targetPath.empty())
+                fail("cannot tell where the file it names is, to replace it whole");
             // A read-only file is refused now, as MoveFileEx would refuse it after the writing.
-            const DWORD attributes = GetFileAttributesA(path.c_str());
-            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+            if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
                 fail(systemMessage(EACCES));
             targetExisted = true;
-            openBeside(path);
+            targetDevice = information.dwVolumeSerialNumber;
+            targetInode = (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) |
+                          information.nFileIndexLow;
+            openBeside(targetPath);
             return;
         }
     }
@@ -426,6 +460,8 @@ void OutputFile::putInPlace()
 #if defined(_WIN32)
     const std::string from = directoryPath + temporaryName;
     const std::string to = directoryPath + targetName;
+    if (targetExisted && !sameFileAt(to, targetDevice, targetInode))
+        fail("it changed while it was written, so it is left as it is now");
     const DWORD flags = (targetExisted ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH;
     if (!MoveFileExA(from.c_str(), to.c_str(), flags)) {
         const DWORD error = GetLastError();
