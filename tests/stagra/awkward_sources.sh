@@ -128,6 +128,16 @@ expect line_of_megabytes_refused 1 \
   "^stagra: long_text.txt:2: field 1: 'x{40}\\.\\.\\.' is not a number$" \
   "'$stagra' cook --input 1=long_text.txt"
 
+# An accepted input is held once: one line of 60 MB (one number) costs about its text, a file of
+# 8 million samples about their floats, beside the output's as many.
+{ printf '0.5'; head -c 60000000 /dev/zero | tr '\0' 0; printf '\n'; } >line_60mb.txt
+expect line_held_once 0 "" "$(declare -f measured); measured '$stagra' cook --csv --par Nsamples=1 --input 0=line_60mb.txt"
+peak_under 72
+yes 0.5 | head -n 8000000 >samples_8m.txt
+expect samples_held_once 0 "" "$(declare -f measured); measured '$stagra' cook --csv --input 1=samples_8m.txt -o /dev/null"
+peak_under 72
+rm -f line_60mb.txt samples_8m.txt
+
 # A file that vanishes while read is read whole (its data lives until it is closed); one that is
 # cut short while read is refused, not read in part.
 yes 0.5 | head -c 24000000 >big.txt
