@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <zlib.h>
+
 #include "plot/colour_ramp.h"
 #include "plot/svg_plot.h"
 
@@ -46,7 +48,7 @@ struct Picture
     std::string rows;    // a filter byte, then the row's indices
 };
 
-// The chunks of a palette PNG whose image data is stored deflate blocks.
+// The chunks of a palette PNG, each checked against its CRC, and its image data inflated.
 Picture decoded(const std::string& png)
 {
     Picture picture;
@@ -54,8 +56,13 @@ Picture decoded(const std::string& png)
     std::string zlib;
     for (size_t at = 8; at + 12 <= png.size();) {
         const uint32_t length = bigEndian(png, at);
-        const std::string type = png.substr(at + 4, 4);
-        const std::string body = png.substr(at + 8, length);
+        const std::string typed = png.substr(at + 4, 4 + length);
+        const std::string type = typed.substr(0, 4);
+        const std::string body = typed.substr(4);
+        EXPECT_EQ(
+            bigEndian(png, at + 8 + length),
+            crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size())))
+            << type;
         if (type == "IHDR") {
             picture.width = bigEndian(body, 0);
             picture.height = bigEndian(body, 4);
@@ -67,16 +74,28 @@ Picture decoded(const std::string& png)
         }
         at += 12 + length;
     }
-    for (size_t at = 2; at + 5 <= zlib.size();) {
-        const bool last = (zlib[at] & 1) != 0;
-        const size_t length = static_cast<uint8_t>(zlib[at + 1]) |
-                              static_cast<size_t>(static_cast<uint8_t>(zlib[at + 2])) << 8;
-        picture.rows += zlib.substr(at + 5, length);
-        at += 5 + length;
-        if (last)
-            break;
-    }
+    // One filter byte and one index per pixel; inflating checks the stream's Adler-32 too.
+    uLongf size = (picture.width + 1ul) * picture.height;
+    picture.rows.assign(size, '\0');
+    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(picture.rows.data()), &size,
+                         reinterpret_cast<const Bytef*>(zlib.data()),
+                         static_cast<uLong>(zlib.size())),
+              Z_OK);
+    picture.rows.resize(size);
     return picture;
+}
+
+// The PNG embedded in a heat map's SVG.
+std::string embeddedPng(const std::string& svg)
+{
+    const std::string prefix = "data:image/png;base64,";
+    const size_t start = svg.find(prefix);
+    if (start == std::string::npos)
+        return "";
+    const size_t from = start + prefix.size();
+    const size_t end = svg.find_first_not_of(
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=", from);
+    return fromBase64(svg.substr(from, end - from));
 }
 
 // Whether palette entry `index` is `hex` ("#rrggbb"), to within `slack` in each channel.
@@ -115,13 +134,9 @@ TEST(HeatMap, HasOnePixelPerElementAndStepColouredAlongTheRamp)
     sweep.values[1][2] = std::nanf("");
     const std::string svg = stagra::svgPlot(sweep, stagra::PlotStyle::HeatMap);
     EXPECT_EQ(svg.find("<polyline"), std::string::npos);
-    const std::string prefix = "data:image/png;base64,";
-    const size_t start = svg.find(prefix);
-    ASSERT_NE(start, std::string::npos);
-    const size_t from = start + prefix.size();
-    const size_t end = svg.find_first_not_of(
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=", from);
-    const Picture picture = decoded(fromBase64(svg.substr(from, end - from)));
+    const std::string png = embeddedPng(svg);
+    ASSERT_FALSE(png.empty());
+    const Picture picture = decoded(png);
     ASSERT_EQ(picture.width, 4u);
     ASSERT_EQ(picture.height, 3u);
     ASSERT_EQ(picture.rows.size(), 3u * 5u);
@@ -151,4 +166,28 @@ TEST(HeatMap, AutoDrawsLinesForAFewDozenElementsAndAHeatMapPastThem)
     EXPECT_EQ(many.find("<polyline"), std::string::npos);
     const std::string chosen = stagra::svgPlot(sweepOf(1000, 10), stagra::PlotStyle::Lines);
     EXPECT_EQ(chosen.find("<image"), std::string::npos);
+}
+
+TEST(HeatMap, PastTwoThousandElementsShowsTwoThousandRowsEvenlyAndSaysSo)
+{
+    // Element k's values are all k % 5 / 4, so each row tells which element it shows.
+    stagra::Sweep sweep = sweepOf(5001, 3);
+    for (size_t element = 0; element < sweep.values.size(); ++element)
+        sweep.values[element].assign(3, static_cast<float>(element % 5) / 4.0f);
+    const std::string svg = stagra::svgPlot(sweep, stagra::PlotStyle::HeatMap);
+    const Picture picture = decoded(embeddedPng(svg));
+    ASSERT_EQ(picture.height, 2000u);
+    ASSERT_EQ(picture.rows.size(), 2000u * 4u);
+    // Row r shows element round(r * 5000 / 1999): the first and the last among them.
+    for (const size_t row : {size_t{0}, size_t{1}, size_t{2}, size_t{1000}, size_t{1999}}) {
+        const size_t element = (row * 5000 + 999) / 1999;
+        const auto index = static_cast<uint8_t>(picture.rows[row * 4 + 1]);
+        EXPECT_TRUE(near(picture.palette, index,
+                         stagra::rampColour(static_cast<double>(element % 5) / 4.0), 1))
+            << "row " << row;
+    }
+    EXPECT_NE(svg.find(">2000 rows shown, evenly spaced</text>"), std::string::npos);
+    const std::string whole = stagra::svgPlot(sweepOf(2000, 3), stagra::PlotStyle::HeatMap);
+    EXPECT_EQ(decoded(embeddedPng(whole)).height, 2000u);
+    EXPECT_EQ(whole.find("rows shown"), std::string::npos);
 }

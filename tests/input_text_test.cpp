@@ -55,10 +55,24 @@ const ReadCase ReadCases[] = {
     {"LargestFloatReadsBack", false, "3.4028235e+38\n", {{std::numeric_limits<float>::max()}}},
     {"NumberOfThousandsOfDigits", false, "0.5" + std::string(5000, '0') + "1\n", {{0.5f}}},
     {"CrLfWithoutLineBreakAtTheEnd", false, "1 2\r\n3 4\r", {{1, 3}, {2, 4}}},
+    {"ByteOrderMarkIsSkipped",
+     false,
+     "\xEF\xBB\xBF"
+     "1,2\n3,4\n",
+     {{1, 3}, {2, 4}}},
+    {"ByteOrderMarkBeforeAHeader",
+     false,
+     "\xEF\xBB\xBF"
+     "a\n1\n",
+     {{1}}},
+    {"ByteOrderMarkAlone", false, "\xEF\xBB\xBF", {}},
+    {"LoneCarriageReturnsEndLines", false, "a b\r1 2\r3 4\r", {{1, 3}, {2, 4}}},
+    {"LineEndingsMixed", false, "1\r\n2\r3\n\r\n4\n\r5", {{1, 2, 3, 4, 5}}},
     {"InlineOneSample", true, "0.5", {{0.5f}}},
     {"InlineSamples", true, "0,0.5,1", {{0, 0.5f, 1}}},
     {"InlineChannels", true, "0.1,0.2;0.3,0.4", {{0.1f, 0.2f}, {0.3f, 0.4f}}},
     {"InlineSpacesAroundFields", true, " 1 , 2 ; 3,4 ", {{1, 2}, {3, 4}}},
+    {"InlineSpaceAroundOneNumber", true, " 5 ", {{5}}},
     {"InlineEmptyIsNoChannels", true, "", {}},
     {"InlineBlankChannelsHaveNoSamples", true, ";", {{}, {}}},
 };
@@ -134,10 +148,23 @@ const RefusalCase RefusalCases[] = {
      "f.txt:1: field 1: '1e999' is out of the range of a 32-bit float"},
     {"IntegerOfThousandsOfDigits", false, "1\n-1" + std::string(2000, '0') + "\n",
      "f.txt:2: field 1: '-1" + std::string(38, '0') + "...' is out of the range of a 32-bit float"},
+    {"LoneCarriageReturnsCountLines", false, "1\r2\r\r3 4\r",
+     "f.txt:4: 2 fields where line 1 has 1; every row needs one per channel"},
+    {"ByteOrderMarkOnlyAtTheStart", false,
+     "1\n\xEF\xBB\xBF"
+     "2\n",
+     "f.txt:2: field 1: '\xEF\xBB\xBF"
+     "2' is not a number"},
+    {"PartOfAByteOrderMarkIsText", false,
+     "\xEF\xBB"
+     "1\n2\n3 4\n",
+     "f.txt:3: 2 fields where line 1 has 1; every row needs one per channel"},
     {"InlineText", true, "0.1,x", "f.txt: channel 1, sample 2: 'x' is not a number"},
     {"InlineEmptySample", true, "1,,2", "f.txt: channel 1, sample 2 is empty"},
     {"InlineRagged", true, "1;2,3",
      "f.txt: channel 2 has 2 samples where channel 1 has 1; channels need equal lengths"},
+    {"InlineBeyondDouble", true, "1e999999",
+     "f.txt: channel 1, sample 1: '1e999999' is out of the range of a 32-bit float"},
     {"InlineBeyondFloat", true, "1e39",
      "f.txt: channel 1, sample 1: '1e39' is out of the range of a 32-bit float"},
 };

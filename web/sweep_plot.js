@@ -13,9 +13,21 @@ function fitCanvas(canvas, cssHeight) {
   return { context, width, height: cssHeight };
 }
 
+// About five round element numbers from 0 to `last` (steps of 1, 2 or 5 times a power of ten),
+// each a whole element.
+function elementTicks(last) {
+  let step = 1;
+  for (let scale = 1; step * 5 < last; scale *= 10)
+    for (const nice of [scale, 2 * scale, 5 * scale]) if (step * 5 < last) step = nice;
+  const ticks = [];
+  for (let element = 0; element <= last; element += step) ticks.push(element);
+  return ticks;
+}
+
 // The plot area inside axes labelled 0..1 on both sides; with `rows`, a heat map's, whose grid
-// would hide its cells, and whose side counts elements from the top.
-function drawAxes(context, area, xLabel, rows = 0) {
+// would hide its cells, and whose side counts elements from the top; with `columns`, a bar
+// chart's, whose foot counts its elements, each tick at the middle of its bar.
+function drawAxes(context, area, xLabel, rows = 0, columns = 0) {
   context.strokeStyle = "#c9c9d2";
   context.fillStyle = "#5b5b66";
   context.font = "12px system-ui, sans-serif";
@@ -25,18 +37,31 @@ function drawAxes(context, area, xLabel, rows = 0) {
     const y = area.y + area.height - (area.height * k) / 4;
     if (rows === 0) {
       context.beginPath();
-      context.moveTo(x, area.y);
-      context.lineTo(x, area.y + area.height);
+      if (columns === 0) {
+        context.moveTo(x, area.y);
+        context.lineTo(x, area.y + area.height);
+      }
       context.moveTo(area.x, y);
       context.lineTo(area.x + area.width, y);
       context.stroke();
     }
     context.textAlign = "center";
-    context.fillText(String(k / 4), x, area.y + area.height + 14);
+    if (columns === 0) context.fillText(String(k / 4), x, area.y + area.height + 14);
     context.textAlign = "right";
     const element = Math.round(((rows - 1) * k) / 4);
     if (rows > 0) context.fillText(String(element), area.x - 4, area.y + (area.height * k) / 4 + 4);
     else if (xLabel !== null) context.fillText(String(k / 4), area.x - 4, y + 4);
+  }
+  if (columns > 0) {
+    context.textAlign = "center";
+    for (const element of elementTicks(columns - 1)) {
+      const x = area.x + ((element + 0.5) * area.width) / columns;
+      context.beginPath();
+      context.moveTo(x, area.y + area.height);
+      context.lineTo(x, area.y + area.height + 4);
+      context.stroke();
+      context.fillText(String(element), x, area.y + area.height + 14);
+    }
   }
   if (xLabel !== null) {
     context.textAlign = "center";
@@ -49,8 +74,8 @@ function drawBars(canvas, values, colours) {
   const { context, width, height } = fitCanvas(canvas, 200);
   context.clearRect(0, 0, width, height);
   const area = { x: 36, y: 8, width: width - 44, height: height - 40 };
-  drawAxes(context, area, "element");
   const count = values.length;
+  drawAxes(context, area, "element", 0, count);
   const step = area.width / Math.max(1, count);
   for (let k = 0; k < count; ++k) {
     const value = values[k];

@@ -75,7 +75,11 @@ expect device_null_is_empty 0 "" "'$stagra' cook --csv --input 1=/dev/null"
 # A file the system makes up as it is read claims to hold nothing, yet reads.
 expect made_up_file_is_a_stream 0 "" "'$stagra' cook --csv --input 1=/proc/self/oom_score_adj"
 expect read_fails 1 "^stagra: /proc/self/mem: cannot read: " "'$stagra' cook --input 1=/proc/self/mem"
+ln -s loop_b loop_a && ln -s loop_a loop_b
+expect input_link_loop 1 "^stagra: loop_a: cannot open: Too many levels of symbolic links$" \
+  "'$stagra' cook --input 1=loop_a"
 touch locked.txt && chmod 000 locked.txt
+mkdir -p unsearchable && echo 0.5 >unsearchable/in.txt && chmod 600 unsearchable
 as_other_user=
 if [ "$(id -u)" = 0 ]; then
   as_other_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
@@ -84,6 +88,8 @@ fi
 if [ -z "$as_other_user" ] || $as_other_user test -x "$stagra" 2>/dev/null; then
   expect unreadable_file 1 "^stagra: locked.txt: cannot open: Permission denied" \
     "$as_other_user '$stagra' cook --input 1=locked.txt"
+  expect input_in_unsearchable_folder 1 "^stagra: unsearchable/in.txt: cannot open: Permission denied$" \
+    "$as_other_user '$stagra' cook --input 1=unsearchable/in.txt"
   # An output in a folder that takes no new file is refused, saying why, and kept as it was.
   mkdir -p closed && echo old >closed/out.csv && chmod 666 closed/out.csv && chmod 555 closed
   expect output_in_closed_folder 1 \
@@ -121,6 +127,16 @@ expect line_of_megabytes 0 "" "'$stagra' cook --csv --par Nsamples=3 --input 0=l
 expect line_of_megabytes_refused 1 \
   "^stagra: long_text.txt:2: field 1: 'x{40}\\.\\.\\.' is not a number$" \
   "'$stagra' cook --input 1=long_text.txt"
+
+# An accepted input is held once: one line of 60 MB (one number) costs about its text, a file of
+# 8 million samples about their floats, beside the output's as many.
+{ printf '0.5'; head -c 60000000 /dev/zero | tr '\0' 0; printf '\n'; } >line_60mb.txt
+expect line_held_once 0 "" "$(declare -f measured); measured '$stagra' cook --csv --par Nsamples=1 --input 0=line_60mb.txt"
+peak_under 72
+yes 0.5 | head -n 8000000 >samples_8m.txt
+expect samples_held_once 0 "" "$(declare -f measured); measured '$stagra' cook --csv --input 1=samples_8m.txt -o /dev/null"
+peak_under 72
+rm -f line_60mb.txt samples_8m.txt
 
 # A file that vanishes while read is read whole (its data lives until it is closed); one that is
 # cut short while read is refused, not read in part.
@@ -168,6 +184,88 @@ expect replaced_output_keeps_mode 0 "" "'$stagra' cook --csv -o kept.csv"
   fail "not replaced whole, mode $(stat -c %a kept.csv)"
 ls -a | grep -q '\.tmp$' && fail "a temporary file is left: $(ls -a | grep '\.tmp$')"
 
+# A link is followed as the kernel follows it, and the file it leads to replaced whole, with its
+# mode; the link stays a link.
+echo old >linked.csv && chmod 604 linked.csv && ln -sf linked.csv link.csv
+expect output_through_link_replaces_its_target 0 "" "'$stagra' cook --csv -o link.csv"
+[ -L link.csv ] && [ "$(head -1 linked.csv)" = chan1 ] && [ "$(stat -c %a linked.csv)" = 604 ] ||
+  fail "the link or its target's mode was not kept: $(ls -l link.csv linked.csv)"
+rm -f link.csv && ln -s not_yet.csv link.csv
+expect output_through_link_to_nothing 0 "" "'$stagra' cook --csv -o link.csv"
+[ -L link.csv ] && [ "$(head -1 not_yet.csv)" = chan1 ] || fail "the file it leads to was not made"
+rm -f not_yet.csv
+expect failed_run_through_link_to_nothing 1 "ragged.txt:3" \
+  "'$stagra' cook --input 1=ragged.txt -o link.csv"
+[ -L link.csv ] && [ ! -e not_yet.csv ] || fail "a failed run left the file it made"
+# Standard output named as a file appends where the shell appends, rather than replace the file.
+echo first >log.txt
+expect output_named_standard_output_appends 0 "" "'$stagra' cook --csv --par Nsamples=1 -o /dev/stdout >>log.txt"
+[ "$(cat log.txt)" = "$(echo first; "$stagra" cook --csv --par Nsamples=1)" ] || fail "not appended: $(cat log.txt)"
+# A name as long as a name can be: the new file beside it fits too.
+long_name=$(printf 'n%.0s' $(seq 251)).csv
+expect output_name_of_the_longest_length 0 "" "'$stagra' cook --csv -o $long_name"
+[ "$(head -1 $long_name)" = chan1 ] || fail "not written"
+rm -f "$long_name"
+if [ "$(id -u)" = 0 ]; then
+  echo old >theirs.csv && chown 65534:65534 theirs.csv && chmod 600 theirs.csv
+  expect replaced_output_keeps_owner 0 "" "'$stagra' cook --csv -o theirs.csv"
+  [ "$(stat -c %u:%g:%a theirs.csv)" = 65534:65534:600 ] && [ "$(head -1 theirs.csv)" = chan1 ] ||
+    fail "owner, group or mode changed: $(stat -c %u:%g:%a theirs.csv)"
+  # A link that another user planted in a shared sticky folder leads nowhere when the kernel
+  # protects such links.
+  if [ "$(cat /proc/sys/fs/protected_symlinks 2>/dev/null)" = 1 ]; then
+    mkdir -p shared && chmod 1777 shared && echo secret >precious.txt
+    setpriv --reuid=65534 --regid=65534 --clear-groups ln -s "$PWD/precious.txt" shared/out.csv
+    expect planted_link_refused 1 "^stagra: shared/out.csv: cannot write: Permission denied" \
+      "'$stagra' cook --csv -o shared/out.csv"
+    [ "$(cat precious.txt)" = secret ] || fail "the file behind the planted link changed"
+  else
+    echo "planted_link_refused: SKIPPED, fs.protected_symlinks is off here"
+  fi
+fi
+
+# Standard output that cannot be written fails every subcommand, not only those with much to say.
+for words in "--version" "--help" "info" "cook" "validate --list" "plot -o plot.svg"; do
+  test_name="standard_output_full: $words"
+  "$stagra" $words >/dev/full 2>err
+  status=$?
+  [ $status = 1 ] && grep -q "^stagra: standard output: cannot write: No space left on device$" err ||
+    fail "exit status $status"
+done
+
+# A write in progress: a signal that ends it leaves no file beside the output; a name that turns
+# into a link meanwhile is not replaced, and the link survives. `during_write SIGNAL_OR_ACTION`
+# starts a CSV long enough to be caught in the act and acts once the file beside it exists.
+during_write() {
+  echo old >written.csv
+  # Signals that bash ignores for background jobs are set back to their defaults first.
+  perl -e '$SIG{INT} = $SIG{QUIT} = "DEFAULT"; exec @ARGV' \
+    "$stagra" cook --csv --par Nsamples=30000000 -o written.csv >out 2>err &
+  local pid=$! tries=0
+  until ls -a | grep -q '^written\.csv\..*\.tmp$'; do
+    sleep 0.01
+    tries=$((tries + 1))
+    [ $tries -gt 3000 ] && break
+  done
+  eval "$1"
+  wait $pid 2>/dev/null # bash would report the signal that ended it
+  status=$?
+}
+for signal in INT TERM HUP QUIT; do
+  test_name="signal_removes_temporary_file: $signal"
+  during_write "kill -$signal \$pid"
+  [ $status -gt 128 ] || fail "not ended by the signal"
+  [ "$(cat written.csv)" = old ] || fail "the old file changed"
+  ls -a | grep -q '\.tmp$' && fail "left behind: $(ls -a | grep '\.tmp$')"
+done
+test_name=output_turned_into_link_while_written
+during_write "mv written.csv real_target.csv && ln -s real_target.csv written.csv"
+[ $status = 1 ] && grep -q "^stagra: written.csv: cannot write: it changed while it was written" err ||
+  fail "not refused"
+[ -L written.csv ] && [ "$(cat real_target.csv)" = old ] || fail "the link was not kept: $(ls -l written.csv)"
+ls -a | grep -q '\.tmp$' && fail "left behind: $(ls -a | grep '\.tmp$')"
+rm -f written.csv real_target.csv
+
 # A full disk, where a small file system of our own can be mounted in a namespace of our own.
 test_name=full_disk_leaves_output_whole
 status=77
@@ -179,6 +277,9 @@ unshare -m true 2>/dev/null && status=$(unshare -m bash -c "
   [ \"\$(cat disk/out.csv)\" = old ] && [ \"\$(ls -A disk)\" = out.csv ] || exit 3
   '$stagra' plot --style lines --par Nsamples=100 -o disk/plot.svg >/dev/null 2>>err && exit 4
   [ \"\$(ls -A disk)\" = out.csv ] || exit 5
+  ln -sf disk/out.csv link_to_disk.csv
+  '$stagra' cook --csv --par Nsamples=100000 -o link_to_disk.csv 2>/dev/null && exit 6
+  [ \"\$(cat disk/out.csv)\" = old ] && [ \"\$(ls -A disk)\" = out.csv ] || exit 7
   exit \$status" 2>/dev/null; echo $?)
 case $status in
 77 | 1) ;;

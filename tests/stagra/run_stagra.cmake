@@ -9,6 +9,9 @@
 #   STDERR_MATCH                the one line on standard error matches this expression
 #   FILE, FILE_GOLDEN           the file FILE that the command wrote equals FILE_GOLDEN
 #   SVG, POLYLINES              the file SVG is well-formed XML with this many polylines
+# Set-up, optional:
+#   LINK                        "NAME=TARGET": TARGET is made holding "old", and NAME a symbolic
+#                               link to it, which must still be one after the run
 # A run that succeeds must write nothing on standard error; one that fails exactly one line
 # starting "stagra: " and nothing on standard output.
 
@@ -28,6 +31,13 @@ file(REMOVE_RECURSE "${WORKDIR}")
 file(MAKE_DIRECTORY "${WORKDIR}")
 file(GLOB inputs "${INPUTS}/*")
 file(COPY ${inputs} DESTINATION "${WORKDIR}")
+if(DEFINED LINK)
+  string(REPLACE "=" ";" link "${LINK}")
+  list(GET link 0 linkName)
+  list(GET link 1 linkTarget)
+  file(WRITE "${WORKDIR}/${linkTarget}" "old\n")
+  file(CREATE_LINK "${linkTarget}" "${WORKDIR}/${linkName}" SYMBOLIC)
+endif()
 # Bracket arguments carry every character, ';' included, to the command unchanged.
 cmake_language(EVAL CODE "
   execute_process(COMMAND ${EMULATOR} [==[${STAGRA}]==] ${arguments}
@@ -54,6 +64,9 @@ else()
   if(NOT out STREQUAL "")
     fail("a failure writes nothing on standard output")
   endif()
+endif()
+if(DEFINED LINK AND NOT IS_SYMLINK "${WORKDIR}/${linkName}")
+  fail("${linkName} is no longer a symbolic link")
 endif()
 if(DEFINED STDERR_MATCH AND NOT err MATCHES "${STDERR_MATCH}")
   fail("standard error does not match: ${STDERR_MATCH}")

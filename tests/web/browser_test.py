@@ -12,6 +12,7 @@ import html
 import json
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -31,6 +32,9 @@ def chromium(executable, workdir, url, *options):
                "--virtual-time-budget=60000", *options, url]
     if os.geteuid() == 0:
         command.insert(1, "--no-sandbox")
+    if shutil.which(executable) is None:
+        sys.exit(f"Chromium is missing: no {executable} to open the page with; install it "
+                 "(Debian: apt-get install chromium)")
     run = subprocess.run(command, capture_output=True, text=True, timeout=240)
     if run.returncode != 0:
         sys.exit(f"chromium failed, exit status {run.returncode}:\n{run.stderr}")
@@ -209,6 +213,10 @@ def main():
     mode, *arguments = sys.argv[1:]
     workdir = arguments[-1]
     os.makedirs(workdir, exist_ok=True)
+    page = arguments[1]
+    if not os.path.exists(page):
+        sys.exit(f"the page {page} is missing: the wasm preset builds it with emscripten "
+                 "(Debian: apt-get install emscripten)")
     if mode == "cases":
         return run_cases(*arguments)
     if mode == "screenshot":

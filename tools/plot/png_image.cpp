@@ -1,39 +1,12 @@
 #include "plot/png_image.h"
 
-#include <algorithm>
-#include <array>
+#include <new>
+
+#include <zlib.h>
 
 namespace stagra {
 
 namespace {
-
-uint32_t crc32(const std::string& bytes)
-{
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> entries{};
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            entries[n] = c;
-        }
-        return entries;
-    }();
-    uint32_t c = 0xFFFFFFFFu;
-    for (const char byte : bytes)
-        c = table[(c ^ static_cast<uint8_t>(byte)) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
-uint32_t adler32(const std::string& bytes)
-{
-    uint32_t a = 1, b = 0;
-    for (const char byte : bytes) {
-        a = (a + static_cast<uint8_t>(byte)) % 65521;
-        b = (b + a) % 65521;
-    }
-    return (b << 16) | a;
-}
 
 void appendBigEndian(std::string& out, uint32_t value)
 {
@@ -41,32 +14,31 @@ void appendBigEndian(std::string& out, uint32_t value)
         out += static_cast<char>((value >> shift) & 0xFF);
 }
 
+uint32_t crcOf(const std::string& bytes)
+{
+    return static_cast<uint32_t>(
+        crc32_z(crc32_z(0, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+}
+
 void appendChunk(std::string& out, const char* type, const std::string& data)
 {
     appendBigEndian(out, static_cast<uint32_t>(data.size()));
     const std::string typed = type + data;
     out += typed;
-    appendBigEndian(out, crc32(typed));
+    appendBigEndian(out, crcOf(typed));
 }
 
-// A zlib stream of stored (uncompressed) deflate blocks.
-std::string storedZlib(const std::string& data)
+// The zlib stream of `data`, compressed as far as zlib goes: a heat map's rows are runs of a few
+// colours, which shrink many times over.
+std::string compressed(const std::string& data)
 {
-    constexpr size_t LargestBlock = 65535;
-    std::string out = "\x78\x01";
-    size_t at = 0;
-    do {
-        const size_t length = std::min(LargestBlock, data.size() - at);
-        const bool last = at + length == data.size();
-        out += static_cast<char>(last ? 1 : 0);
-        out += static_cast<char>(length & 0xFF);
-        out += static_cast<char>(length >> 8);
-        out += static_cast<char>(~length & 0xFF);
-        out += static_cast<char>((~length >> 8) & 0xFF);
-        out.append(data, at, length);
-        at += length;
-    } while (at < data.size());
-    appendBigEndian(out, adler32(data));
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                  reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
+                  Z_BEST_COMPRESSION) != Z_OK)
+        throw std::bad_alloc(); // zlib fails only for want of memory, given room enough
+    out.resize(size);
     return out;
 }
 
@@ -95,7 +67,7 @@ std::string palettePng(uint32_t width, uint32_t height, const std::vector<uint8_
         rows.append(reinterpret_cast<const char*>(indices.data()) + static_cast<size_t>(y) * width,
                     width);
     }
-    appendChunk(png, "IDAT", storedZlib(rows));
+    appendChunk(png, "IDAT", compressed(rows));
     appendChunk(png, "IEND", "");
     return png;
 }

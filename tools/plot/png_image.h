@@ -1,6 +1,5 @@
-// A picture as a PNG file's bytes: one palette index per pixel, rows top to bottom. Written
-// without a compression library: the image data is deflate's stored blocks, so its size is about
-// one byte per pixel.
+// A picture as a PNG file's bytes: one palette index per pixel, rows top to bottom, compressed
+// with zlib.
 #pragma once
 
 #include <cstdint>

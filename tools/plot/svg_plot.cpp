@@ -112,6 +112,20 @@ std::string axes(PlotStyle style, size_t rows)
     return svg;
 }
 
+// Past this many rows a heat map shows more elements than any screen has lines: it then shows
+// this many, evenly spaced, the first and last among them.
+constexpr size_t MostRows = 2000;
+
+size_t shownRows(size_t elements) { return std::min(elements, MostRows); }
+
+// The element that row `row` of `shown` rows shows, of `elements`.
+size_t elementOfRow(size_t row, size_t shown, size_t elements)
+{
+    if (shown < 2)
+        return 0;
+    return (row * (elements - 1) + (shown - 1) / 2) / (shown - 1);
+}
+
 std::string colourBar(const Sweep& sweep, PlotStyle style)
 {
     std::string svg = "<defs>\n<linearGradient id=\"ramp\" x1=\"0\" y1=\"1\" x2=\"0\" y2=\"0\">\n";
@@ -133,6 +147,11 @@ std::string colourBar(const Sweep& sweep, PlotStyle style)
         svg += text(labelLeft, Top + PlotHeight / 2 + 32, sweep.lastElement, "start");
         svg += text(labelLeft, Top + PlotHeight / 2 + 56,
                     std::to_string(sweep.values.size()) + " elements", "start");
+        if (shownRows(sweep.values.size()) < sweep.values.size())
+            svg +=
+                text(labelLeft, Top + PlotHeight / 2 + 72,
+                     std::to_string(shownRows(sweep.values.size())) + " rows shown, evenly spaced",
+                     "start");
         return svg + "</g>\n";
     }
     svg += text(labelLeft, Top + 10, "last element", "start");
@@ -190,12 +209,12 @@ std::vector<PaletteColour> heatPalette()
 // stretched without smoothing, which keeps every element's row its own.
 std::string heatMap(const Sweep& sweep)
 {
-    const size_t rows = sweep.values.size();
+    const size_t rows = shownRows(sweep.values.size());
     const size_t steps = sweep.phases.size();
     std::vector<uint8_t> indices(rows * steps);
     for (size_t row = 0; row < rows; ++row)
         for (size_t step = 0; step < steps; ++step) {
-            const float value = sweep.values[row][step];
+            const float value = sweep.values[elementOfRow(row, rows, sweep.values.size())][step];
             indices[row * steps + step] =
                 std::isnan(value) ? ValueLevels
                                   : static_cast<uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) *

@@ -21,8 +21,9 @@ struct Sweep
 // lines coloured along the ramp in element order, a colour bar naming the first and last element;
 // points that are not finite are left out of their line; lines are clipped to the plot area.
 // Heat map: phase across, elements down from the first, each value coloured along the ramp (NaN
-// grey), a colour bar for the values; one pixel per element and step, embedded as a PNG, so the
-// file grows by about a byte per value. Auto picks one by the number of elements.
+// grey), a colour bar for the values; one pixel per element and step, embedded as a PNG compressed
+// with zlib; past 2000 elements, 2000 rows evenly spaced (the first and last among them), which the
+// legend says. Auto picks one by the number of elements.
 std::string svgPlot(const Sweep& sweep, PlotStyle style);
 
 } // namespace stagra

@@ -128,23 +128,20 @@ void Node::wire(int32_t index, InputData data)
         if (channel.size() != samples)
             throw HostError("input " + std::to_string(index) + " has channels of unequal length");
 
-    // One block of samples per input, channel after channel, as a host keeps its channel data.
+    // The samples stay in the channels they were read into, so that an input is held once; the
+    // block lends a pointer to each.
     const size_t slot = static_cast<size_t>(index);
     if (blocks.size() <= slot) {
         blocks.resize(slot + 1);
-        wiredSamples.resize(slot + 1);
+        wiredChannels.resize(slot + 1);
         channelPointers.resize(slot + 1);
     }
-    std::vector<float>& stored = wiredSamples[slot];
-    stored.clear();
-    stored.reserve(data.channels.size() * samples);
-    for (const std::vector<float>& channel : data.channels)
-        stored.insert(stored.end(), channel.begin(), channel.end());
+    wiredChannels[slot] = std::move(data.channels);
     channelPointers[slot].clear();
-    for (size_t channel = 0; channel < data.channels.size(); ++channel)
-        channelPointers[slot].push_back(stored.data() + channel * samples);
+    for (const std::vector<float>& channel : wiredChannels[slot])
+        channelPointers[slot].push_back(channel.data());
     blocks[slot] =
-        InputBlock{static_cast<int32_t>(data.channels.size()), static_cast<int32_t>(samples),
+        InputBlock{static_cast<int32_t>(wiredChannels[slot].size()), static_cast<int32_t>(samples),
                    data.startIndex, channelPointers[slot].data()};
 }
 

@@ -65,8 +65,9 @@ public:
     void setRawParameter(const std::string& name, double value);
     double parameterValue(const std::string& name, int32_t component = 0) const;
 
-    // Wires `data` to input `index`; throws HostError for an index outside the plug-in's declared
-    // range or channels of unequal length.
+    // Wires `data` to input `index`, keeping its channels as the block's storage (moved in, they
+    // are held once); throws HostError for an index outside the plug-in's declared range or
+    // channels of unequal length.
     void wire(int32_t index, InputData data);
     void unwire(int32_t index);
     // The block the plug-in is lent for input `index`, or null when nothing is wired there.
@@ -105,7 +106,7 @@ private:
     PluginInfo info;
     ParameterPage page;
     std::vector<std::optional<InputBlock>> blocks;
-    std::vector<std::vector<float>> wiredSamples; // per input, channel after channel
+    std::vector<std::vector<std::vector<float>>> wiredChannels; // per input, as wired
     std::vector<std::vector<const float*>> channelPointers;
     std::unique_ptr<Inputs> inputs;
     PluginInstance object;

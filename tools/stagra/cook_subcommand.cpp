@@ -28,21 +28,27 @@ int runCook(const Arguments& parsed)
     }
 
     const refhost::Output& output = node->output();
-    std::string text;
-    if (parsed.bits) {
-        text = csvText(output, CsvValues::Bits);
-    } else if (parsed.csv) {
-        text = csvText(output, CsvValues::Decimal);
-    } else {
-        text = node->pluginInfo().operatorLabel + ", cook " + std::to_string(parsed.cooks) + ": " +
-               shapeText(output.channelCount, output.sampleCount) + ", start index " +
-               std::to_string(output.startIndex) + "\n";
-        if (!node->shapeAccepted())
-            text += "(the plug-in stated no shape; the output takes input " +
-                    std::to_string(node->cookPolicy().matchInputIndex) + "'s)\n";
-        text += tableText(output);
+    if (parsed.csv || parsed.bits) {
+        const uint64_t bound = csvSizeBound(output);
+        if (bound > parsed.maxOutputBytes)
+            throw text::Failure(
+                "cook: the CSV of " + shapeText(output.channelCount, output.sampleCount) +
+                " may take up to " + mebibytesText(bound) + ", more than the limit of " +
+                mebibytesText(parsed.maxOutputBytes) + "; --max-output-mb raises it");
+        OutputFile out(parsed.outputPath, parsed.maxOutputBytes);
+        writeCsv(output, parsed.bits ? CsvValues::Bits : CsvValues::Decimal,
+                 [&](std::string_view piece) { out.write(piece); });
+        out.finish();
+        return 0;
     }
-    OutputFile out(parsed.outputPath);
+    std::string text = node->pluginInfo().operatorLabel + ", cook " + std::to_string(parsed.cooks) +
+                       ": " + shapeText(output.channelCount, output.sampleCount) +
+                       ", start index " + std::to_string(output.startIndex) + "\n";
+    if (!node->shapeAccepted())
+        text += "(the plug-in stated no shape; the output takes input " +
+                std::to_string(node->cookPolicy().matchInputIndex) + "'s)\n";
+    text += tableText(output);
+    OutputFile out(parsed.outputPath, parsed.maxOutputBytes);
     out.write(text);
     out.finish();
     return 0;

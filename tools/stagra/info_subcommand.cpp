@@ -138,7 +138,7 @@ int runInfo(const Arguments& parsed)
             "\n\nparameters:\n" + parameterTable(node->parameterPage().parameters()) + "\n" +
             infoChannels(node->instance()) + infoTable(node->instance());
 
-    OutputFile out("");
+    OutputFile out("", UINT64_MAX);
     out.write(text);
     out.finish();
     return 0;

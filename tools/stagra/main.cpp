@@ -62,7 +62,10 @@ int main(int argc, char** argv)
     useBinaryStandardStreams();
     const std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
     try {
-        return run(words);
+        const int status = run(words);
+        // Whatever a subcommand printed, a result that did not reach standard output is a failure.
+        finishStandardOutput();
+        return status;
     } catch (const text::UsageError& error) {
         report(error.what());
         return 2;

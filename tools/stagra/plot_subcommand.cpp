@@ -122,8 +122,13 @@ int runPlot(const Arguments& parsed)
     Sweep sweep = sweepPhase(*node, parsed.steps);
     sweep.titleLines = titleLines(*node, parsed);
 
-    OutputFile out(parsed.outputPath);
-    out.write(svgPlot(sweep, parsed.plotStyle));
+    const std::string svg = svgPlot(sweep, parsed.plotStyle);
+    if (svg.size() > parsed.maxOutputBytes)
+        throw text::Failure("plot: the SVG takes " + mebibytesText(svg.size()) +
+                            ", more than the limit of " + mebibytesText(parsed.maxOutputBytes) +
+                            "; --max-output-mb raises it");
+    OutputFile out(parsed.outputPath, parsed.maxOutputBytes);
+    out.write(svg);
     out.finish();
     std::cout << "plot of " << sweep.values.size() << " elements over " << parsed.steps
               << " steps written to " << parsed.outputPath << "\n";

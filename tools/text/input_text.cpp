@@ -1,10 +1,8 @@
 #include "text/input_text.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 
 #include "text/counts.h"
@@ -30,28 +28,33 @@ std::string_view trimmed(std::string_view text)
 // they are refused rather than changed; smaller ones round to the nearest float.
 enum class Reading { Number, NotANumber, OutOfRange };
 
-// Whether strtod reads the whole of `text` as a number too large even for a double ("1e999", or
-// an integer of hundreds of digits), which parseNumber gives no value for.
-bool isBeyondDouble(std::string_view text)
+// A double as a sample: those beyond the largest float would round to infinity, so they are
+// refused rather than changed; smaller ones round to the nearest float.
+Reading toSample(std::optional<double> value, bool beyondDouble, float& sample)
 {
-    const std::string copy(text);
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(copy.c_str(), &end);
-    return end == copy.c_str() + copy.size() && errno == ERANGE && std::isinf(value);
-}
-
-Reading readSample(std::string_view text, float& sample)
-{
-    const std::optional<double> value = parseNumber(text);
     if (!value)
-        return !text.empty() && isBeyondDouble(text) ? Reading::OutOfRange : Reading::NotANumber;
+        return beyondDouble ? Reading::OutOfRange : Reading::NotANumber;
     // Half an ulp above the largest float: from here on a double rounds to infinity.
     constexpr double overflow = 0x1.ffffffp+127;
     if (std::isfinite(*value) && std::fabs(*value) >= overflow)
         return Reading::OutOfRange;
     sample = static_cast<float>(*value);
     return Reading::Number;
+}
+
+// A field of an inline text.
+Reading readSample(std::string_view text, float& sample)
+{
+    const std::optional<double> value = parseNumber(text);
+    return toSample(value, !value && isNumberText(text), sample);
+}
+
+// A field of a line, which memory follows with the byte that ended the field.
+Reading readLineSample(std::string_view field, float& sample)
+{
+    bool beyondDouble = false;
+    const std::optional<double> value = parseDelimitedNumber(field, beyondDouble);
+    return toSample(value, beyondDouble, sample);
 }
 
 std::string sampleProblem(Reading reading, std::string_view text)
@@ -61,18 +64,23 @@ std::string sampleProblem(Reading reading, std::string_view text)
                                : " is out of the range of a 32-bit float");
 }
 
-// Makes room for `needed` elements in `items`, which may never hold more than `most`. Capacities
-// step by doubling up to `most` itself rather than past it, so that a copy into new storage never
-// touches more memory than the limit allows.
-template <typename Container>
-void makeRoom(Container& items, uint64_t needed, uint64_t most)
+// The capacity that makes room for `needed` elements where there is room for `capacity`, in
+// storage that may never hold more than `most`. Capacities step by doubling up to `most` itself
+// rather than past it, so that a copy into new storage never touches more memory than the limit
+// allows.
+uint64_t grownCapacity(uint64_t capacity, uint64_t needed, uint64_t most)
 {
-    if (needed <= items.capacity())
-        return;
-    uint64_t capacity = most;
-    while (capacity / 2 >= needed)
-        capacity /= 2;
-    items.reserve(static_cast<size_t>(capacity));
+    if (needed <= capacity)
+        return capacity;
+    uint64_t grown = most;
+    while (grown / 2 >= needed)
+        grown /= 2;
+    return grown;
+}
+
+void makeRoom(std::vector<float>& items, uint64_t needed, uint64_t most)
+{
+    items.reserve(static_cast<size_t>(grownCapacity(items.capacity(), needed, most)));
 }
 
 std::string mebibytes(uint64_t count) { return std::to_string(count) + " MiB"; }
@@ -103,36 +111,69 @@ void InputFileParser::feed(std::string_view piece)
     if (overLimit)
         piece = piece.substr(0, static_cast<size_t>(room));
     textBytes += piece.size();
-    takeLines(piece);
+    takeLines(skipByteOrderMark(piece));
     if (overLimit)
         failTooLarge(lineNumber + 1, "the text is");
 }
 
+std::string_view InputFileParser::skipByteOrderMark(std::string_view piece)
+{
+    // The UTF-8 byte-order mark that many editors write first, which may arrive a byte at a time.
+    static constexpr std::string_view mark = "\xEF\xBB\xBF";
+    while (markMatched != markDone && !piece.empty()) {
+        if (piece.front() != mark[markMatched]) {
+            // Not the mark after all: what matched so far is text.
+            takeLines(mark.substr(0, markMatched));
+            markMatched = markDone;
+            break;
+        }
+        piece.remove_prefix(1);
+        markMatched = markMatched + 1 == mark.size() ? markDone : markMatched + 1;
+    }
+    return piece;
+}
+
 void InputFileParser::takeLines(std::string_view piece)
 {
+    // LF, CRLF and a lone CR each end a line; the LF of a CRLF split across pieces ends nothing.
+    if (afterCarriageReturn && !piece.empty() && piece.front() == '\n')
+        piece.remove_prefix(1);
+    afterCarriageReturn = false;
     while (!piece.empty()) {
-        const size_t newline = piece.find('\n');
-        if (newline == std::string_view::npos) {
+        const size_t end = piece.find_first_of("\r\n");
+        if (end == std::string_view::npos) {
             // Bytes that are no text fail at once, not at the end of a line that may never come.
             if (piece.find('\0') != std::string_view::npos)
                 fail(lineNumber + 1, "holds a NUL byte; an input file is text");
-            makeRoom(partLine, partLine.size() + piece.size(), limitBytes);
-            partLine.append(piece);
+            appendToPartLine(piece);
             return;
         }
         if (partLine.empty()) {
-            takeLine(piece.substr(0, newline));
+            takeLine(piece.substr(0, end));
         } else {
-            makeRoom(partLine, partLine.size() + newline, limitBytes);
-            partLine.append(piece.substr(0, newline));
-            const std::string line = std::move(partLine);
-            partLine = std::string();
-            takeLine(line);
+            appendToPartLine(piece.substr(0, end));
+            takeLine(partLine.view());
+            partLine.clear();
         }
-        piece.remove_prefix(newline + 1);
+        size_t next = end + 1;
+        if (piece[end] == '\r') {
+            if (next == piece.size())
+                afterCarriageReturn = true;
+            else if (piece[next] == '\n')
+                ++next;
+        }
+        piece.remove_prefix(next);
     }
 }
 
+void InputFileParser::appendToPartLine(std::string_view piece)
+{
+    partLine.append(piece, static_cast<size_t>(grownCapacity(
+                               partLine.capacity(), partLine.size() + piece.size(), limitBytes)));
+}
+
+// `text` is followed in memory by the byte that ended it (a line break, or the NUL after the part
+// line), which the reading of its last field relies on.
 void InputFileParser::takeLine(std::string_view text)
 {
     const size_t number = ++lineNumber;
@@ -171,7 +212,7 @@ void InputFileParser::takeLine(std::string_view text)
         if (isFirstLine || fieldCount <= channels.size()) {
             const std::string_view field = line.substr(start, position - start);
             float sample = 0.0f;
-            const Reading reading = readSample(field, sample);
+            const Reading reading = readLineSample(field, sample);
             anyText = anyText || reading == Reading::NotANumber;
             if (reading != Reading::Number && strayField == 0) {
                 strayField = fieldCount;
@@ -213,10 +254,11 @@ void InputFileParser::takeLine(std::string_view text)
 
 Channels InputFileParser::finish()
 {
+    if (markMatched != markDone)
+        takeLines(std::string_view("\xEF\xBB\xBF").substr(0, markMatched));
     if (!partLine.empty()) {
-        const std::string line = std::move(partLine);
-        partLine = std::string();
-        takeLine(line);
+        takeLine(partLine.view());
+        partLine.clear();
     }
     return std::move(channels);
 }

@@ -8,20 +8,57 @@
 
 namespace text {
 
-std::optional<double> parseNumber(std::string_view text)
+namespace {
+
+struct Reading
 {
-    if (text.empty())
-        return std::nullopt;
-    const std::string copy(text); // strtod needs a terminated string
+    bool whole = false;      // strtod read all of the text but its surrounding space
+    bool overflowed = false; // ... and the number is beyond the range of a double
+    double value = 0.0;
+};
+
+// strtod over `text`, which must be followed in memory by a byte that is no part of a number.
+Reading readDelimited(std::string_view text)
+{
     char* end = nullptr;
     errno = 0;
-    const double value = std::strtod(copy.c_str(), &end);
-    if (end != copy.c_str() + copy.size())
+    const double value = std::strtod(text.data(), &end);
+    if (end != text.data() + text.size())
+        return {};
+    // Underflow to a subnormal or zero is a faithful reading; overflow is not.
+    return {true, errno == ERANGE && std::isinf(value), value};
+}
+
+Reading read(std::string_view text)
+{
+    constexpr std::string_view space = " \t\n\r\v\f";
+    const size_t first = text.find_first_not_of(space);
+    if (first == std::string_view::npos)
+        return {};
+    text = text.substr(first, text.find_last_not_of(space) - first + 1);
+    const std::string copy(text); // strtod needs a terminated string
+    return readDelimited(copy);
+}
+
+} // namespace
+
+std::optional<double> parseNumber(std::string_view text)
+{
+    const Reading reading = read(text);
+    if (!reading.whole || reading.overflowed)
         return std::nullopt;
-    // Overflow is refused; underflow to a subnormal or zero is a faithful reading.
-    if (errno == ERANGE && std::isinf(value))
+    return reading.value;
+}
+
+bool isNumberText(std::string_view text) { return read(text).whole; }
+
+std::optional<double> parseDelimitedNumber(std::string_view field, bool& beyondDouble)
+{
+    const Reading reading = field.empty() ? Reading{} : readDelimited(field);
+    beyondDouble = reading.whole && reading.overflowed;
+    if (!reading.whole || reading.overflowed)
         return std::nullopt;
-    return value;
+    return reading.value;
 }
 
 namespace {

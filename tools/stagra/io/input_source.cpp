@@ -77,6 +77,13 @@ text::Channels readSource(const InputSource& input, uint64_t limitMebibytes)
         return readStream(stdin, "standard input", limitMebibytes);
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(source, error);
+    // Only a name that leads nowhere may be inline numbers; a loop of links or a folder that may
+    // not be searched is a file that cannot be read. Inline numbers longer than a file name can
+    // be are no file either.
+    if (error && error != std::errc::no_such_file_or_directory &&
+        error != std::errc::not_a_directory && error != std::errc::filename_too_long &&
+        error != std::errc::invalid_argument)
+        throw text::Failure(source + ": cannot open: " + error.message());
     if (!error && std::filesystem::is_directory(status))
         throw text::Failure(source + ": is a folder, not an input file");
     if (!error && std::filesystem::exists(status))
@@ -86,7 +93,7 @@ text::Channels readSource(const InputSource& input, uint64_t limitMebibytes)
         return text::parseInlineNumbers(source, name);
     } catch (const text::InputError&) {
         // A lone word that is no number was most likely meant as a file.
-        if (source.find_first_of(",;") == std::string::npos && !text::parseNumber(source))
+        if (source.find_first_of(",;") == std::string::npos && !text::isNumberText(source))
             throw text::Failure(name + ": no file of that name, and not a number either");
         throw;
     }

@@ -56,14 +56,7 @@ std::string padLeft(const std::string& text, size_t width)
     return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
 }
 
-} // namespace
-
-std::string shapeText(int64_t channels, int64_t samples)
-{
-    return text::counted(channels, "channel") + " of " + text::counted(samples, "sample");
-}
-
-std::string csvText(const refhost::Output& output, CsvValues values)
+std::string csvHeader(const refhost::Output& output)
 {
     std::string text;
     for (int32_t channel = 0; channel < output.channelCount; ++channel) {
@@ -71,19 +64,56 @@ std::string csvText(const refhost::Output& output, CsvValues values)
             text += ',';
         text += csvField(output.names[static_cast<size_t>(channel)]);
     }
-    text += '\n';
-    if (output.channelCount == 0)
-        return text;
+    return text + '\n';
+}
+
+// The longest shortest decimal of a float ("-1.17549435e-38": a sign, nine digits, a point and an
+// exponent), and the separator or line break after it.
+constexpr uint64_t LongestField = 16;
+
+} // namespace
+
+std::string mebibytesText(uint64_t bytes)
+{
+    constexpr uint64_t mebibyte = 1 << 20;
+    return std::to_string(bytes / mebibyte + (bytes % mebibyte != 0 ? 1 : 0)) + " MiB";
+}
+
+std::string shapeText(int64_t channels, int64_t samples)
+{
+    return text::counted(channels, "channel") + " of " + text::counted(samples, "sample");
+}
+
+uint64_t csvSizeBound(const refhost::Output& output)
+{
+    return csvHeader(output).size() + static_cast<uint64_t>(output.channelCount) *
+                                          static_cast<uint64_t>(output.sampleCount) * LongestField;
+}
+
+void writeCsv(const refhost::Output& output, CsvValues values,
+              const std::function<void(std::string_view)>& write)
+{
+    std::string text = csvHeader(output);
+    if (output.channelCount == 0) {
+        write(text);
+        return;
+    }
+    constexpr size_t piece = 1 << 16;
+    text.reserve(piece + LongestField * static_cast<size_t>(output.channelCount));
     for (int32_t sample = 0; sample < output.sampleCount; ++sample) {
         for (int32_t channel = 0; channel < output.channelCount; ++channel) {
             if (channel > 0)
                 text += ',';
             const float value = output.value(channel, sample);
             text += values == CsvValues::Bits ? bitsText(value) : text::shortestDecimal(value);
+            if (text.size() >= piece) {
+                write(text);
+                text.clear();
+            }
         }
         text += '\n';
     }
-    return text;
+    write(text);
 }
 
 std::string tableText(const refhost::Output& output)
