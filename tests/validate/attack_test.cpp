@@ -270,11 +270,12 @@ TEST(Keystrokes, ReachNoTerminal)
 {
     if (access("/usr/bin/script", X_OK) != 0)
         GTEST_SKIP() << "no /usr/bin/script to give the validator a terminal";
+    // Under an emulator every child starts through it, and `script` is this machine's own program.
+    if (std::getenv("STAGRA_CHILD_EMULATOR") != nullptr)
+        GTEST_SKIP() << "a cross-built suite starts its children under qemu-user, which cannot run "
+                        "this machine's script";
     for (const bool fallback : {false, true}) {
-        // A cross-built suite's programs start through its emulator.
-        const char* emulator = std::getenv("STAGRA_CHILD_EMULATOR");
-        std::string command = (emulator != nullptr ? std::string(emulator) + " " : "") +
-                              stagraProgram() + " validate --filter random-cooks --plugin " +
+        std::string command = stagraProgram() + " validate --filter random-cooks --plugin " +
                               refhost::libraryBesideExecutable("faulty_keystrokes");
         if (fallback)
             command += " --fallback-isolation";
