@@ -1,11 +1,10 @@
 // The offset grid walked in strips of K::Lanes elements (four, or eight in the AVX-512 body):
 // that many samples of one grid channel, or one sample of that many grid channels, whichever lets
 // the strip's ramps be stored side by side in the output; the transpose goes by tiles of four
-// strips. Offsets and edge widths come from
-// sources that hand over a strip at a time, and are taken by value so that their fields stay in
-// registers through the loops. Everything here is written once for every kernel body K (the
-// register types and the ramp's arithmetic, see ramp_kernel_*.h) and compiled by each body's own
-// translation unit.
+// strips. Offsets and edge widths come from sources that hand over a strip at a time, and are
+// taken by value so that their fields stay in registers through the loops. Everything here is
+// written once for every kernel body K (the register types and the ramp's arithmetic, see
+// ramp_kernel_*.h) and compiled by each body's own translation unit.
 #pragma once
 
 #include <stdint.h>
@@ -194,8 +193,8 @@ STAGRA_ALWAYS_INLINE auto phaseRamps(const S& strip, double phase)
 }
 
 // The strips of `rest` elements from `start` on, at most four strips: all four are read before
-// any of their ramps is computed, so that the work on a generated offset overlaps with the ramps of
-// the strips before it instead of waiting for them. A strip holding no element is neither read
+// any of their ramps is computed, so that the work on a generated offset overlaps with the ramps
+// of the strips before it instead of waiting for them. A strip holding no element is neither read
 // nor written. Reads are given the block's start and the strip's place in it, a constant once
 // inlined, so that a generated offset converts the block's index to double once.
 template <typename K, typename Read, typename Write>
