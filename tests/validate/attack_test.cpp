@@ -270,6 +270,8 @@ TEST(Keystrokes, ReachNoTerminal)
 {
     if (access("/usr/bin/script", X_OK) != 0)
         GTEST_SKIP() << "no /usr/bin/script to give the validator a terminal";
+    if (std::system("/usr/bin/script -qec true /dev/null >/dev/null 2>&1 </dev/null") != 0)
+        GTEST_SKIP() << "no pseudo-terminal to be had here (a chroot without /dev/pts)";
     // Under an emulator every child starts through it, and `script` is this machine's own program.
     if (std::getenv("STAGRA_CHILD_EMULATOR") != nullptr)
         GTEST_SKIP() << "a cross-built suite starts its children under qemu-user, which cannot run "

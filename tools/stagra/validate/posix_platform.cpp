@@ -133,6 +133,17 @@ bool readStat(pid_t process, char& state, long& parent, long& session)
            std::sscanf(close + 1, " %c %ld %ld %ld", &state, &parent, &group, &session) == 4;
 }
 
+// The PID namespace of `process` as its link in /proc names it, or nothing where it may not be
+// read.
+std::string pidNamespaceOf(pid_t process)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/ns/pid", static_cast<int>(process));
+    char link[64] = {};
+    const ssize_t got = readlink(path, link, sizeof link - 1);
+    return got > 0 ? std::string(link, static_cast<size_t>(got)) : std::string();
+}
+
 } // namespace
 
 int threadsRunning()
@@ -146,21 +157,32 @@ void adoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
 
 int processesStarted()
 {
-    const pid_t self = getpid();
+    // This process as /proc names it. Where the kernel gave a PID namespace but no mount of a
+    // /proc of its own (a chroot refuses the mounts), /proc still lists the whole machine under
+    // the machine's numbers, and the scans below must read it in those.
+    char procSelf[32] = {};
+    const ssize_t named = readlink("/proc/self", procSelf, sizeof procSelf - 1);
+    const pid_t self = named > 0 ? static_cast<pid_t>(std::atol(procSelf)) : getpid();
     // The check's process in a namespace of its own is its second process, under its first:
     // every process there but those two is the plug-in's. Otherwise it leads a session of its
     // own, which what it starts stays in unless it leaves.
-    const bool ownNamespace = self == 2 && getppid() == 1;
+    const bool ownNamespace = self == 2 && getpid() == 2 && getppid() == 1;
     // The orphans it adopted that have ended: reaped, so that the scans below pass over no
     // heap of them while what still runs moves on.
     while (waitpid(-1, nullptr, WNOHANG) > 0) {
     }
-    const pid_t ownSession = getsid(0) == self ? self : -1;
+    // Its session: its own, or, in a namespace, the one its first process leads.
+    char ownState = 0;
+    long ownParent = 0, ownSessionSeen = 0;
+    const bool stated = readStat(self, ownState, ownParent, ownSessionSeen);
+    const bool underNamespaceInit = stated && getppid() == 1 && ownSessionSeen == ownParent;
+    const long ownSession =
+        stated && (ownSessionSeen == self || underNamespaceInit) ? ownSessionSeen : -1;
     int count = 0;
     const auto countLive = [&](pid_t process, bool anySession) {
         char state = 0;
         long parent = 0, session = 0;
-        if (process != self && !(ownNamespace && process == 1) &&
+        if (process != self && !(underNamespaceInit && process == ownParent) &&
             readStat(process, state, parent, session) && state != 'Z' && state != 'X' &&
             (anySession || session == ownSession))
             ++count;
@@ -189,7 +211,13 @@ int processesStarted()
     });
     const int children = count;
     count = 0;
-    forEachNumber("/proc", [&](pid_t process) { countLive(process, ownNamespace); });
+    // In a namespace whose /proc is the machine's, its processes are told by their namespace.
+    const std::string ownPidNamespace =
+        underNamespaceInit && !ownNamespace ? pidNamespaceOf(self) : std::string();
+    forEachNumber("/proc", [&](pid_t process) {
+        countLive(process, ownNamespace || (!ownPidNamespace.empty() &&
+                                            pidNamespaceOf(process) == ownPidNamespace));
+    });
     return std::max(children, count);
 }
 
